@@ -1,0 +1,32 @@
+# Compiler, build type and cache settings shared by every target.
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
+endif()
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+# A fresh clone should hit the cache of an earlier one: paths are made relative to the
+# checkout and the framework's __DATE__/__TIME__ uses do not spoil the hash.
+find_program(ZARV_CCACHE ccache)
+if(ZARV_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    set(CMAKE_C_COMPILER_LAUNCHER
+        ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${ZARV_ROOT} CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+        ${ZARV_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
+endif()
+
+# Results must not depend on the machine: no -ffast-math and no -march=native anywhere.
+add_library(zarv_warnings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(zarv_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+endif()
+
+option(ZARV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviourSanitizer" OFF)
+if(ZARV_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
