@@ -111,12 +111,17 @@ std::optional<double> readSeconds (const juce::String& text)
     return std::nullopt;
 }
 
+// The value times the factor, when there is a value.
+std::optional<double> scaled (std::optional<double> value, double factor)
+{
+    if (!value)
+        return std::nullopt;
+    return *value * factor;
+}
+
 std::optional<double> readPercent (const juce::String& text)
 {
-    const auto percent = readIn (text, {"%"});
-    if (!percent)
-        return std::nullopt;
-    return *percent / 100.0;
+    return scaled (readIn (text, {"%"}), 0.01);
 }
 
 // "L50", "C", "R100"; a bare number counts negative to the left.
@@ -133,30 +138,23 @@ std::optional<double> readPan (const juce::String& text)
         number = text.substring (1).trim();
     }
 
-    const auto percent = readPercent (number);
-    if (!percent)
-        return std::nullopt;
-    return side * *percent;
+    return scaled (readPercent (number), side);
 }
 
 // "Inv 25%" or "-25%" for an inverted scan.
 std::optional<double> readScan (const juce::String& text)
 {
     const bool inverted = text.startsWith ("inv");
-    const auto percent = readPercent (inverted ? text.substring (3).trim() : text);
-    if (!percent)
-        return std::nullopt;
-    return inverted ? -*percent : *percent;
+    return scaled (readPercent (inverted ? text.substring (3).trim() : text), inverted ? -1.0 : 1.0);
 }
 
 // Oscillator octave, semitone and fine tuning share this text; any unit after the number is
 // accepted because hosts may show each parameter's own label beside it.
 std::optional<double> readInteger (const juce::String& text)
 {
-    const auto reading = readNumber (text);
-    if (!reading)
-        return std::nullopt;
-    return reading->number;
+    if (const auto reading = readNumber (text))
+        return reading->number;
+    return std::nullopt;
 }
 
 std::optional<double> readDelayPosition (const juce::String& text)
