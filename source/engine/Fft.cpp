@@ -41,16 +41,18 @@ std::array<FftTable, kMaxFftOrder + 1> makeTables()
     return tables;
 }
 
-// The radix-2 transform of size 2^order. A pass over blocks of length len needs the twiddles
-// cos/sin(2 pi j / len); the table of size len holds exactly those values (the angle differs
-// from the one at index j * n / len of the size-n table only by exact powers of two), so each
-// pass reads its own table contiguously.
-inline void transform (float* __restrict re, float* __restrict im, int order) noexcept
+inline void butterfly (float& lowRe, float& lowIm, float& highRe, float& highIm, float c, float d) noexcept
 {
-    const auto& tables = fftTables();
-    const int n = 1 << order;
+    const float tr = c * highRe - d * highIm;
+    const float ti = d * highRe + c * highIm;
+    highRe = lowRe - tr;
+    highIm = lowIm - ti;
+    lowRe += tr;
+    lowIm += ti;
+}
 
-    const int* reverse = tables[size_t (order)].bitReverse.data();
+void bitReversePermute (float* re, float* im, const int* reverse, int n) noexcept
+{
     for (int i = 0; i < n; ++i)
     {
         const int r = reverse[i];
@@ -60,35 +62,73 @@ inline void transform (float* __restrict re, float* __restrict im, int order) no
             std::swap (im[i], im[r]);
         }
     }
+}
 
-    for (int pass = 1; pass <= order; ++pass)
+// The passes over blocks of 2 and of 4 touch each group of four elements on its own, so they
+// run together while the group sits in registers (their inner loops are too short to pay).
+void firstTwoPasses (float* re, float* im, int n, const FftTable& size2, const FftTable& size4) noexcept
+{
+    const float c1 = size2.cosines[0], d1 = size2.sines[0];
+    const float c20 = size4.cosines[0], d20 = size4.sines[0];
+    const float c21 = size4.cosines[1], d21 = size4.sines[1];
+    for (int s = 0; s < n; s += 4)
     {
-        const int half = 1 << (pass - 1);
-        const int len = half * 2;
-        const float* __restrict cosines = tables[size_t (pass)].cosines.data();
-        const float* __restrict sines = tables[size_t (pass)].sines.data();
+        float r0 = re[s], r1 = re[s + 1], r2 = re[s + 2], r3 = re[s + 3];
+        float i0 = im[s], i1 = im[s + 1], i2 = im[s + 2], i3 = im[s + 3];
+        butterfly (r0, i0, r1, i1, c1, d1);
+        butterfly (r2, i2, r3, i3, c1, d1);
+        butterfly (r0, i0, r2, i2, c20, d20);
+        butterfly (r1, i1, r3, i3, c21, d21);
+        re[s] = r0, re[s + 1] = r1, re[s + 2] = r2, re[s + 3] = r3;
+        im[s] = i0, im[s + 1] = i1, im[s + 2] = i2, im[s + 3] = i3;
+    }
+}
 
-        for (int start = 0; start < n; start += len)
+// One pass over blocks of len = 2 * half. It needs the twiddles cos/sin(2 pi j / len); the
+// table of size len holds exactly those values (the angle differs from the one at index
+// j * n / len of the size-n table only by exact powers of two), so it is read contiguously and
+// the inner loop vectorises.
+void pass (float* __restrict re, float* __restrict im, int n, int half, const FftTable& twiddles) noexcept
+{
+    const float* __restrict cosines = twiddles.cosines.data();
+    const float* __restrict sines = twiddles.sines.data();
+    for (int start = 0; start < n; start += 2 * half)
+    {
+        float* __restrict lowRe = re + start;
+        float* __restrict lowIm = im + start;
+        float* __restrict highRe = lowRe + half;
+        float* __restrict highIm = lowIm + half;
+        for (int j = 0; j < half; ++j)
         {
-            float* __restrict lowRe = re + start;
-            float* __restrict lowIm = im + start;
-            float* __restrict highRe = lowRe + half;
-            float* __restrict highIm = lowIm + half;
-            for (int j = 0; j < half; ++j)
-            {
-                const float c = cosines[j];
-                const float d = sines[j];
-                const float xr = highRe[j];
-                const float xi = highIm[j];
-                const float tr = c * xr - d * xi;
-                const float ti = d * xr + c * xi;
-                highRe[j] = lowRe[j] - tr;
-                highIm[j] = lowIm[j] - ti;
-                lowRe[j] += tr;
-                lowIm[j] += ti;
-            }
+            const float c = cosines[j];
+            const float d = sines[j];
+            const float xr = highRe[j];
+            const float xi = highIm[j];
+            const float tr = c * xr - d * xi;
+            const float ti = d * xr + c * xi;
+            highRe[j] = lowRe[j] - tr;
+            highIm[j] = lowIm[j] - ti;
+            lowRe[j] += tr;
+            lowIm[j] += ti;
         }
     }
+}
+
+// The radix-2 transform of size 2^order, order >= 1.
+inline void transform (float* re, float* im, int order) noexcept
+{
+    const auto& tables = fftTables();
+    const int n = 1 << order;
+
+    bitReversePermute (re, im, tables[size_t (order)].bitReverse.data(), n);
+    if (order == 1)
+    {
+        pass (re, im, n, 1, tables[1]);
+        return;
+    }
+    firstTwoPasses (re, im, n, tables[1], tables[2]);
+    for (int m = 3; m <= order; ++m)
+        pass (re, im, n, 1 << (m - 1), tables[size_t (m)]);
 }
 
 } // namespace
