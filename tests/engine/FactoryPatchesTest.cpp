@@ -1,5 +1,8 @@
 #include "engine/FactoryPatches.h"
 
+#include "engine/BuiltInSounds.h"
+#include "engine/ParameterLayout.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,12 +48,10 @@ TEST (FactoryPatches, TwelveInProgramOrderBuiltOnce)
 // Any unknown name would silently fall back to "Classic", so a typo must fail here.
 TEST (FactoryPatches, SoundsAreBuiltInNamesAndEveryPatchPaintsAMap)
 {
-    const std::set<juce::String> builtIn{"Classic", "Organ",   "Vocal", "Sweep", "Hollow",
-                                         "Stack",   "Digital", "Noise", "Blank"};
     for (const auto& patch : Zarv::factoryPatches())
     {
         for (const auto& sound : patch.sounds)
-            EXPECT_EQ (builtIn.count (sound), 1u) << patch.name << ": " << sound;
+            EXPECT_TRUE (Zarv::builtInSoundNames().contains (sound)) << patch.name << ": " << sound;
         EXPECT_TRUE (patch.mapMaker != nullptr) << patch.name;
     }
     EXPECT_EQ (findPatch ("Snare")->sounds[2], "Noise");
@@ -96,6 +97,32 @@ TEST (FactoryPatches, InitIsMinimal)
     EXPECT_EQ (identifiers, juce::StringArray ({"rOn", "rPos", "len", "patchLevel"}));
     EXPECT_EQ (overrideOf (init, "len"), 2.0f);
     EXPECT_EQ (overrideOf (init, "rPos"), 3.0f / 7.0f); // frame 3 of an eight-frame sound
+}
+
+// Hosts receive these values: each override must name a parameter and, but for the two values
+// that deliberately sit past their range's end, lie inside its range.
+TEST (FactoryPatches, OverridesNameParametersWithinTheirRanges)
+{
+    juce::AudioProcessorGraph owner; // any concrete processor can own the parameter tree
+    juce::AudioProcessorValueTreeState tree (owner, nullptr, "Zarv", Zarv::createLayout());
+    const std::set<std::pair<juce::String, juce::String>> pastTheEnd{{"Glass bell", "gFine"},
+                                                                     {"Zap", "patchLevel"}};
+    for (const auto& patch : Zarv::factoryPatches())
+        for (const auto& [id, value] : patch.overrides)
+        {
+            auto* parameter = tree.getParameter (id);
+            ASSERT_NE (parameter, nullptr) << patch.name << ": " << id;
+            const auto range = tree.getParameterRange (id);
+            if (pastTheEnd.count ({patch.name, id}) == 1)
+            {
+                EXPECT_GT (value, range.end) << patch.name << ": " << id;
+                continue;
+            }
+            EXPECT_GE (value, range.start) << patch.name << ": " << id;
+            EXPECT_LE (value, range.end) << patch.name << ": " << id;
+            EXPECT_NEAR (range.snapToLegalValue (value), value, 1.0e-4f)
+                << patch.name << ": " << id << " off its steps";
+        }
 }
 
 // Each patch paints its own map, with its own map length, the same way every time.
