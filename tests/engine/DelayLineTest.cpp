@@ -25,9 +25,7 @@ struct Read
     float expected;
 };
 
-class DelayLineRead : public testing::TestWithParam<Read>
-{
-};
+using DelayLineRead = testing::TestWithParam<Read>;
 
 TEST_P (DelayLineRead, InterpolatesAndWrapsInsideTheLine)
 {

@@ -126,9 +126,7 @@ struct ReverbLineSize
     size_t slots;
 };
 
-class ReverbLineAt48k : public testing::TestWithParam<ReverbLineSize>
-{
-};
+using ReverbLineAt48k = testing::TestWithParam<ReverbLineSize>;
 
 TEST_P (ReverbLineAt48k, HasItsNominalLengthAndSlots)
 {
@@ -186,9 +184,7 @@ struct EchoCase
     double seconds; // expected echo time
 };
 
-class DelayEcho : public testing::TestWithParam<EchoCase>
-{
-};
+using DelayEcho = testing::TestWithParam<EchoCase>;
 
 TEST_P (DelayEcho, ClickOnTheLeftPingPongsWithTheSetTime)
 {
@@ -242,9 +238,7 @@ INSTANTIATE_TEST_SUITE_P (
                      EchoCase{"syncCappedAt2_5s", 48000.0, true, 10.0, 1.0f, 0.0f, 0.0f, 2.5}),
     [] (const auto& info) { return std::string (info.param.name); });
 
-class BadTempo : public testing::TestWithParam<double>
-{
-};
+using BadTempo = testing::TestWithParam<double>;
 
 TEST_P (BadTempo, IsIgnoredAndTheLastGoodTempoKept)
 {
@@ -281,9 +275,7 @@ struct WildDelay
     float beats;
 };
 
-class DelayWithWildSettings : public testing::TestWithParam<WildDelay>
-{
-};
+using DelayWithWildSettings = testing::TestWithParam<WildDelay>;
 
 TEST_P (DelayWithWildSettings, StaysFiniteAndInsideItsLines)
 {
@@ -324,9 +316,7 @@ struct ReverbArrival
     float size;
 };
 
-class ReverbFirstArrival : public testing::TestWithParam<ReverbArrival>
-{
-};
+using ReverbFirstArrival = testing::TestWithParam<ReverbArrival>;
 
 TEST_P (ReverbFirstArrival, ComesAfterPreDelayAndShortestLine)
 {
@@ -355,9 +345,7 @@ INSTANTIATE_TEST_SUITE_P (RatesAndSizes, ReverbFirstArrival,
                           testing::Values (ReverbArrival{48000.0, 0.0f}, ReverbArrival{48000.0, 1.0f},
                                            ReverbArrival{44100.0, 0.5f}, ReverbArrival{96000.0, 1.0f}));
 
-class ReverbTail : public testing::TestWithParam<float>
-{
-};
+using ReverbTail = testing::TestWithParam<float>;
 
 TEST_P (ReverbTail, FallsAboutSixtyDecibelsOverItsDecayTime)
 {
@@ -430,9 +418,7 @@ struct Lookahead
     int samples;
 };
 
-class LimiterLookahead : public testing::TestWithParam<Lookahead>
-{
-};
+using LimiterLookahead = testing::TestWithParam<Lookahead>;
 
 TEST_P (LimiterLookahead, DelaysQuietSignalsByItsLengthAtUnityGain)
 {
@@ -463,9 +449,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, LimiterLookahead,
                                            Lookahead{44100.0, 66}, Lookahead{48000.0, 72},
                                            Lookahead{96000.0, 144}, Lookahead{192000.0, 288}));
 
-class LimiterSquareWave : public testing::TestWithParam<double>
-{
-};
+using LimiterSquareWave = testing::TestWithParam<double>;
 
 TEST_P (LimiterSquareWave, OfAmplitudeTwoComesOutBelowOneAndReturnsToUnity)
 {
@@ -504,9 +488,7 @@ struct BadSample
     int channel;
 };
 
-class LimiterBadSample : public testing::TestWithParam<BadSample>
-{
-};
+using LimiterBadSample = testing::TestWithParam<BadSample>;
 
 TEST_P (LimiterBadSample, ComesOutAsSilenceWithoutDisturbingTheRest)
 {
