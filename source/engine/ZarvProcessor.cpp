@@ -582,9 +582,6 @@ void ZarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 }
 
 //==============================================================================
-void ZarvProcessor::getStateInformation (juce::MemoryBlock&) {}
-void ZarvProcessor::setStateInformation (const void*, int) {}
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new ZarvProcessor();

@@ -59,6 +59,11 @@ public:
     float getRawValue (const juce::String& identifier) const; // any thread
     ZarvProcessor& getLevellingProcessor();
 
+    // The whole sound as one tree, and back (StateTree.cpp).
+    juce::ValueTree createStateTree();
+    void applyStateTree (const juce::ValueTree& tree);
+    void applyPatchTree (const juce::ValueTree& tree, const juce::String& name); // keeps "volume"
+
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
     juce::MidiKeyboardState keyboardState;
