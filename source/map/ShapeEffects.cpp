@@ -180,28 +180,29 @@ void split (EffectContext& context)
         }
 }
 
-void unify (EffectContext& context)
+// Sets each channel to `move (value, mean of the pixel's three channels)`.
+template<typename Move>
+void moveAroundMean (EffectContext& context, Move move)
 {
-    const float a = context.amount;
     forEachPixel (context,
-                  [a] (float* rgb, int, int)
+                  [move] (float* rgb, int, int)
                   {
                       const float mean = (rgb[0] + rgb[1] + rgb[2]) / 3.0f;
                       for (int c = 0; c < 3; ++c)
-                          rgb[c] = rgb[c] + (mean - rgb[c]) * a;
+                          rgb[c] = move (rgb[c], mean);
                   });
+}
+
+void unify (EffectContext& context)
+{
+    const float a = context.amount;
+    moveAroundMean (context, [a] (float v, float mean) { return v + (mean - v) * a; });
 }
 
 void separate (EffectContext& context)
 {
     const float a = context.amount;
-    forEachPixel (context,
-                  [a] (float* rgb, int, int)
-                  {
-                      const float mean = (rgb[0] + rgb[1] + rgb[2]) / 3.0f;
-                      for (int c = 0; c < 3; ++c)
-                          rgb[c] = rgb[c] + 1.5f * a * (rgb[c] - mean);
-                  });
+    moveAroundMean (context, [a] (float v, float mean) { return v + 1.5f * a * (v - mean); });
 }
 
 //============================================================================== Map

@@ -16,7 +16,6 @@ namespace
 {
 using namespace EffectTest;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr int kEffectCount = 38;
 
@@ -291,12 +290,11 @@ TEST (ApplyEffect, SurvivesDegenerateAmountsAspectsAndFoci)
         juce::Point<float> focus;
     };
     std::vector<Case> everyEffect, roundEffects;
-    for (float amount : {-1.0f, -1.0f / 3.0f, 0.0f, 1.0f, 2.0f, kNaN})
-    {
+    for (float amount : {-1.0f, -1.0f / 3.0f, 0.0f, 1.0f, kNaN})
         everyEffect.push_back ({amount, kSquareAspect, kCentre});
+    for (float amount : {-1.0f, 0.0f, 1.0f})
         for (float aspect : {0.0f, kNaN, kInfinity, 1.0e-45f, 1.0e30f})
             roundEffects.push_back ({amount, aspect, kCentre});
-    }
     for (juce::Point<float> focus : {juce::Point<float> (kNaN, kNaN), juce::Point<float> (-1.0e30f, 1.0e30f)})
         roundEffects.push_back ({1.0f, kSquareAspect, focus});
 

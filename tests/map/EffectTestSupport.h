@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace Zarv::EffectTest
 {
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kSquareAspect = 4.0f / 3.0f; // a view of the map's own shape: one pixel is square
 const juce::Point<float> kCentre{256.0f, 192.0f};
 constexpr std::array<float, 3> kWhite{1.0f, 1.0f, 1.0f};

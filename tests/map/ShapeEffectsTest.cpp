@@ -4,15 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 namespace Zarv
 {
 namespace
 {
 using namespace EffectTest;
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST (ShapeColourAndMapEffects, AreIdentitiesAtAmountZero)
 {

@@ -13,8 +13,6 @@ namespace
 {
 using namespace EffectTest;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 TEST (WarpAndTimeEffects, AreIdentitiesAtAmountZero)
 {
     const MapImage original = busyMap();
@@ -40,46 +38,67 @@ void expectReadsFrom (const MapImage& result, const MapImage& original, int x, i
             << "(" << x << ", " << y << ") should read (" << sx << ", " << sy << ")";
 }
 
-TEST (WarpAndTimeEffects, RiseAndFallMoveByAQuarterOfTheHeight)
+// Where a pixel of the result reads the original: effect, amount, pixel, source pixel.
+struct ReadCase
 {
-    const MapImage original = busyMap();
-    const MapImage risen = applied (original, "Rise", 1.0f);
-    EXPECT_TRUE (rowsAreBlack (risen, 288, 383));
-    EXPECT_FALSE (rowsAreBlack (risen, 287, 287));
-    expectReadsFrom (risen, original, 40, 0, 40, 96);
-    expectReadsFrom (risen, original, 40, 287, 40, 383);
+    const char* name;
+    float amount;
+    int x, y, sx, sy;
+};
 
-    const MapImage fallen = applied (original, "Fall", 1.0f);
-    EXPECT_TRUE (rowsAreBlack (fallen, 0, 95));
-    expectReadsFrom (fallen, original, 7, 96, 7, 0);
-    expectReadsFrom (fallen, original, 7, 383, 7, 287);
+class MovingEffects : public testing::TestWithParam<ReadCase>
+{
+};
+
+TEST_P (MovingEffects, ReadTheExpectedSource)
+{
+    const auto c = GetParam();
+    const MapImage original = busyMap();
+    expectReadsFrom (applied (original, c.name, c.amount), original, c.x, c.y, c.sx, c.sy);
 }
 
-TEST (WarpAndTimeEffects, SqueezeAndStretchScaleTime)
-{
-    const MapImage original = busyMap();
-    const MapImage squeezed = applied (original, "Squeeze", 1.0f);
-    EXPECT_TRUE (columnsAreBlack (squeezed, 128, 511));
-    expectReadsFrom (squeezed, original, 10, 50, 40, 50);
-    expectReadsFrom (squeezed, original, 127, 50, 508, 50);
+INSTANTIATE_TEST_SUITE_P (
+    Sources, MovingEffects,
+    testing::Values (ReadCase{"Rise", 1.0f, 40, 0, 40, 96}, ReadCase{"Rise", 1.0f, 40, 287, 40, 383},
+                     ReadCase{"Fall", 1.0f, 7, 96, 7, 0}, ReadCase{"Fall", 1.0f, 7, 383, 7, 287},
+                     ReadCase{"Squeeze", 1.0f, 10, 50, 40, 50}, ReadCase{"Squeeze", 1.0f, 127, 50, 508, 50},
+                     ReadCase{"Stretch", 1.0f, 400, 9, 100, 9}, ReadCase{"Stretch", 1.0f, 508, 9, 127, 9},
+                     ReadCase{"Repeat", 0.0f, 300, 20, 44, 20}, ReadCase{"Repeat", 0.0f, 255, 20, 255, 20},
+                     ReadCase{"Kaleido", 0.0f, 100, 20, 100, 20}, ReadCase{"Kaleido", 0.0f, 257, 20, 255, 20},
+                     ReadCase{"Kaleido", 0.0f, 511, 20, 1, 20}, ReadCase{"Chop", 0.0f, 127, 0, 127, 0},
+                     ReadCase{"Chop", 0.0f, 256, 383, 256, 383}, ReadCase{"Chop", 1.0f, 32, 5, 32, 5}));
 
-    const MapImage stretched = applied (original, "Stretch", 1.0f);
-    expectReadsFrom (stretched, original, 400, 9, 100, 9);
-    expectReadsFrom (stretched, original, 508, 9, 127, 9);
+// Columns or rows an effect blackens in all channels: effect, amount, first and last, by row.
+struct BlackCase
+{
+    const char* name;
+    float amount;
+    int first, last;
+    bool rows;
+};
+
+class BlackeningEffects : public testing::TestWithParam<BlackCase>
+{
+};
+
+TEST_P (BlackeningEffects, BlackenTheExpectedLines)
+{
+    const auto c = GetParam();
+    const MapImage result = applied (uniformMap (50, 100, 150), c.name, c.amount);
+    const auto black = [&] (int first, int last)
+    { return c.rows ? rowsAreBlack (result, first, last) : columnsAreBlack (result, first, last); };
+    EXPECT_TRUE (black (c.first, c.last));
+    // The lines next to them keep light.
+    const int lineCount = c.rows ? kMapHeight : kMapWidth;
+    EXPECT_TRUE (c.first == 0 || !black (c.first - 1, c.first - 1));
+    EXPECT_TRUE (c.last == lineCount - 1 || !black (c.last + 1, c.last + 1));
 }
 
-TEST (WarpAndTimeEffects, RepeatAndKaleidoTileTheStart)
-{
-    const MapImage original = busyMap();
-    const MapImage repeated = applied (original, "Repeat", 0.0f);
-    expectReadsFrom (repeated, original, 300, 20, 44, 20);
-    expectReadsFrom (repeated, original, 255, 20, 255, 20);
-
-    const MapImage mirrored = applied (original, "Kaleido", 0.0f);
-    expectReadsFrom (mirrored, original, 100, 20, 100, 20);
-    expectReadsFrom (mirrored, original, 257, 20, 255, 20);
-    expectReadsFrom (mirrored, original, 511, 20, 1, 20);
-}
+INSTANTIATE_TEST_SUITE_P (
+    Lines, BlackeningEffects,
+    testing::Values (BlackCase{"Rise", 1.0f, 288, 383, true}, BlackCase{"Fall", 1.0f, 0, 95, true},
+                     BlackCase{"Squeeze", 1.0f, 128, 511, false}, BlackCase{"Chop", 0.0f, 128, 255, false},
+                     BlackCase{"Chop", 0.0f, 384, 511, false}, BlackCase{"Chop", 1.0f, 16, 31, false}));
 
 // An amount that leaves no segment, or a zero scale, gives 0/0: such coordinates must count as
 // outside the map, not be used to read it.
@@ -91,21 +110,6 @@ TEST (WarpAndTimeEffects, DegenerateScalesGiveBlackNotStrayReads)
     EXPECT_TRUE (columnsAreBlack (applied (original, "Stretch", noSegments), 0, 511));
     // Tiling by an infinite length keeps the map as it is.
     EXPECT_EQ (applied (original, "Repeat", noSegments), original);
-}
-
-TEST (WarpAndTimeEffects, ChopSilencesEveryOtherSlice)
-{
-    const MapImage original = uniformMap (50, 100, 150);
-    const MapImage chopped = applied (original, "Chop", 0.0f);
-    EXPECT_TRUE (columnsAreBlack (chopped, 128, 255));
-    EXPECT_TRUE (columnsAreBlack (chopped, 384, 511));
-    expectReadsFrom (chopped, original, 127, 0, 127, 0);
-    expectReadsFrom (chopped, original, 256, 383, 256, 383);
-
-    // 32 slices of 16 columns at amount 1.
-    const MapImage fine = applied (original, "Chop", 1.0f);
-    EXPECT_TRUE (columnsAreBlack (fine, 16, 31));
-    EXPECT_EQ (fine.at (32, 5, 0), 50);
 }
 
 MapImage singleColumn (int column, std::uint8_t value)
