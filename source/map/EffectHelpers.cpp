@@ -1,7 +1,6 @@
 #include "map/EffectHelpers.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace Zarv
 {

@@ -36,6 +36,21 @@ TEST (EffectCatalogue, HoldsTheCategoriesInMenuOrder)
             EXPECT_EQ (catalogue[std::size_t (i)].category, group.category) << "index " << i;
 }
 
+// Callers pick effects by index (menu item ids, random picks), so the order is part of the contract.
+TEST (EffectCatalogue, NamesInIndexOrder)
+{
+    const char* const names[] = {
+        "Twirl",    "Glob",      "Pinch",     "Ripple",   "Shatter", "Melt",    "Scatter",    "Kaleido",
+        "Rise",     "Fall",      "Smear",     "Echo",     "Stretch", "Squeeze", "Repeat",     "Chop",
+        "Hold",     "Reverse",   "Fade out",  "Blur",     "Sharpen", "Glow",    "Edges",      "Thicken",
+        "Thin",     "Posterise", "Threshold", "Invert",   "Grain",   "Sparkle", "Fade highs", "Rotate",
+        "Swap R/B", "Split",     "Unify",     "Separate", "Fill",    "Clear"};
+    const auto& catalogue = effectCatalogue();
+    ASSERT_EQ (catalogue.size(), std::size (names));
+    for (std::size_t i = 0; i < catalogue.size(); ++i)
+        EXPECT_EQ (catalogue[i].name, names[i]) << "index " << i;
+}
+
 TEST (EffectCatalogue, NamesAndDescriptionsAtTheirIndexes)
 {
     struct Entry
