@@ -7,7 +7,10 @@ ZarvProcessor::ZarvProcessor()
 
 ZarvProcessor::~ZarvProcessor() = default;
 
-const juce::String ZarvProcessor::getName() const { return "Zarv"; }
+const juce::String ZarvProcessor::getName() const
+{
+    return "Zarv";
+}
 
 void ZarvProcessor::prepareToPlay (double, int) {}
 
@@ -18,21 +21,42 @@ void ZarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     buffer.clear();
 }
 
-double ZarvProcessor::getTailLengthSeconds() const { return 8.0; }
-bool ZarvProcessor::acceptsMidi() const { return true; }
-bool ZarvProcessor::producesMidi() const { return false; }
+double ZarvProcessor::getTailLengthSeconds() const
+{
+    return 8.0;
+}
+bool ZarvProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool ZarvProcessor::producesMidi() const
+{
+    return false;
+}
 
 juce::AudioProcessorEditor* ZarvProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-bool ZarvProcessor::hasEditor() const { return true; }
+bool ZarvProcessor::hasEditor() const
+{
+    return true;
+}
 
-int ZarvProcessor::getNumPrograms() { return 1; }
-int ZarvProcessor::getCurrentProgram() { return 0; }
+int ZarvProcessor::getNumPrograms()
+{
+    return 1;
+}
+int ZarvProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void ZarvProcessor::setCurrentProgram (int) {}
-const juce::String ZarvProcessor::getProgramName (int) { return {}; }
+const juce::String ZarvProcessor::getProgramName (int)
+{
+    return {};
+}
 void ZarvProcessor::changeProgramName (int, const juce::String&) {}
 
 void ZarvProcessor::getStateInformation (juce::MemoryBlock&) {}

@@ -18,7 +18,8 @@ TEST (ZarvProcessor, IdentityAndBuses)
 TEST (ZarvProcessor, AcceptsOnlyMonoOrStereoOutput)
 {
     ZarvProcessor processor;
-    const auto layoutWith = [] (const juce::AudioChannelSet& set) {
+    const auto layoutWith = [] (const juce::AudioChannelSet& set)
+    {
         juce::AudioProcessor::BusesLayout layout;
         layout.outputBuses.add (set);
         return layout;
