@@ -1,11 +1,20 @@
 // The plug-in processor: the owner of all sound state and the framework's entry point.
 #pragma once
 
+#include "engine/ChannelMap.h"
 #include "engine/DelayLine.h"
+#include "engine/Engine.h"
+#include "engine/SpectralFrame.h"
+#include "map/MapImage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <array>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class ZarvProcessor : public juce::AudioProcessor
@@ -14,11 +23,14 @@ public:
     ZarvProcessor();
     ~ZarvProcessor() override;
 
+    //==============================================================================
     const juce::String getName() const override;
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -37,6 +49,54 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Message-thread operations of the editor, programs, patches and the randomiser.
+    void updateChannelMaps();
+    void updateTables();
+    void pushMapUndo();
+    juce::String getDisplayName() const;
+    float getRawValue (const juce::String& identifier) const; // any thread
+    ZarvProcessor& getLevellingProcessor();
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState apvts;
+    juce::MidiKeyboardState keyboardState;
+    std::atomic<float> pitchBend{0.0f};
+    std::atomic<float> modWheel{0.0f};
+
+    Zarv::Engine engine;
+    Zarv::Engine::Settings settings{};
+
+    Zarv::MapImage map;
+    std::deque<Zarv::MapImage> mapUndo;
+    std::deque<Zarv::MapImage> mapRedo;
+    std::deque<juce::ValueTree> patchBack;
+    std::deque<juce::ValueTree> patchForward;
+    std::unique_ptr<ZarvProcessor> levellingProcessor;
+
+    std::array<Zarv::Wavetable, 3> tables;
+    std::array<juce::String, 3> tableNames;
+    std::array<std::vector<float>, 3> frameNoise;
+    int mapRevision = 0;
+
+    juce::SpinLock tableLock;
+    std::array<Zarv::ChannelMap, 3> channelMaps;
+    std::array<Zarv::Wavetable, 3> pendingTables;
+    std::array<std::vector<float>, 3> pendingNoise;
+    std::atomic<bool> mapsDirty{false};
+    std::atomic<bool> tablesDirty{false};
+    std::atomic<bool> patchChanged{false};
+    std::array<std::atomic<bool>, 3> isNoise{};
+
+    int currentProgram = 0;
+    juce::String patchName;
+
+    std::atomic<int> allNotesOffRequests{0};
+    std::atomic<int> wheelRequestSeq{0};
+    std::array<std::atomic<float>, 2> wheelRequest{};
+
+    static constexpr int kMaxMapUndo = 40;
 
     // ---- Delay, reverb and output limiter (ProcessorEffects.cpp); audio thread and preparation only ----
 public:
@@ -97,5 +157,46 @@ private:
     // ---- end of delay, reverb and output limiter ----
 
 private:
+    //==============================================================================
+    // A parameter's live value with the default that stands in for a value that is not a number.
+    struct ParamSource
+    {
+        std::atomic<float>* value = nullptr;
+        float fallback = 0.0f;
+        float read() const noexcept;
+    };
+
+    void resolveParameters();
+    void readParameters();
+    void adoptTables();
+    void handleMidiMessage (const juce::MidiMessage& message);
+    void releaseSustainedNotes();
+
+    std::unordered_map<juce::String, ParamSource> rawParams;
+    // The read-out's sources in the order it reads them, resolved once so the audio thread
+    // never builds identifier strings.
+    struct OscSources
+    {
+        ParamSource on, thru, pos, oct, semi, fine, level, pan, noise, scan;
+    };
+    std::array<OscSources, 3> oscSources;
+    ParamSource srcLen, srcLoopMode, srcLoopStart, srcLoopEnd, srcKeytrack, srcRange, srcShift, srcWidth,
+        srcAtk, srcDec, srcSus, srcRel, srcMono, srcGlide, srcVelAmt, srcVelBright, srcLfoRate, srcLfoShape,
+        srcLfoVib, srcLfoPos, srcLfoShift, srcPatchLevel, srcScanAtk, srcScanDec, srcScanSus, srcScanRel,
+        srcScanVel, srcLfoSync, srcDelayMix, srcDelayTime, srcDelaySync, srcDelayBeats, srcDelayFb,
+        srcReverbMix, srcReverbSize, srcVolume;
+
+    // The noise mode travels with its table: published with the pending tables under the lock.
+    std::array<bool, 3> pendingIsNoise{};
+    std::array<bool, 3> adoptedIsNoise{}; // audio thread
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volumeGain;
+    std::vector<float> scratch;
+    std::array<bool, 128> sustained{};
+    bool pedalDown = false;
+    bool prepared = false;
+    int lastWheelSeq = 0;
+    int lastAllNotesOff = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarvProcessor)
 };
