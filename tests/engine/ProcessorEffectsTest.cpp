@@ -1,4 +1,5 @@
 #include "engine/ZarvProcessor.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -532,6 +533,35 @@ TEST (EffectsBeforePreparation, PassSignalSafely)
         ASSERT_TRUE (std::isfinite (s.right[i]) && std::abs (s.right[i]) <= 1.0f) << "sample " << i;
     }
     EXPECT_EQ (s.right[7], 0.0f);
+}
+
+// ---- real-time safety ----
+
+TEST (EffectsProcessing, AllocatesNothingAfterPreparation)
+{
+    const auto p = preparedProcessor (48000.0);
+    auto& fx = Access::fx (*p);
+    fx.delayOn = fx.reverbOn = true;
+    fx.delayMix = fx.reverbMix = 0.6f;
+    fx.delayFb = 0.7f;
+    fx.reverbSize = 0.8f;
+
+    Stereo s (48000);
+    for (size_t i = 0; i < s.left.size(); ++i)
+        s.left[i] = s.right[i] = 2.0f * std::sin (0.01f * (float)i);
+    s.left[500] = kNaN;
+
+    Zarv::Testing::AllocationScope scope;
+    for (const bool sync : {false, true})
+    {
+        fx.delaySync = sync;
+        p->updateTempo (sync ? 97.0 : kNaN);
+        run (*p, Stage::delay, s);
+        run (*p, Stage::reverb, s);
+        run (*p, Stage::limiter, s);
+        p->clearEffects();
+    }
+    EXPECT_EQ (scope.count(), 0u);
 }
 
 } // namespace
