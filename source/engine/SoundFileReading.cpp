@@ -28,14 +28,26 @@ bool storesEverySample (const juce::AudioFormatReader& reader)
            format == juce::AiffAudioFormat().getFormatName();
 }
 
+// These readers decode 8, 16, 24 and 32 bits only. They accept headers with other sizes and then
+// divide by a frame size of zero bytes, or loop forever on frames larger than their buffer.
+bool hasReadableLayout (const juce::AudioFormatReader& reader)
+{
+    const int channels = int (reader.numChannels);
+    if (channels < 1 || channels > kMaxSoundChannels)
+        return false;
+    if (!storesEverySample (reader))
+        return true;
+    const auto bits = reader.bitsPerSample;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 std::int64_t samplesToRead (const juce::AudioFormatReader& reader, const juce::File& file,
                             std::int64_t maxSamples)
 {
     std::int64_t n = std::clamp<std::int64_t> (reader.lengthInSamples, 0, maxSamples);
     if (storesEverySample (reader))
     {
-        const std::int64_t bytesPerSample = std::max (1, int ((reader.bitsPerSample + 7) / 8));
-        const std::int64_t bytesPerFrame = bytesPerSample * std::int64_t (reader.numChannels);
+        const std::int64_t bytesPerFrame = std::int64_t (reader.bitsPerSample / 8) * reader.numChannels;
         n = std::min<std::int64_t> (n, file.getSize() / bytesPerFrame);
     }
     return n;
@@ -46,13 +58,10 @@ std::int64_t samplesToRead (const juce::AudioFormatReader& reader, const juce::F
 std::optional<MonoSound> readMonoSound (const juce::File& file, std::int64_t maxSamples)
 {
     const auto reader = createReader (file);
-    if (reader == nullptr)
+    if (reader == nullptr || !hasReadableLayout (*reader))
         return std::nullopt;
 
     const int channels = int (reader->numChannels);
-    if (channels < 1 || channels > kMaxSoundChannels)
-        return std::nullopt;
-
     const std::int64_t n = samplesToRead (*reader, file, maxSamples);
     MonoSound sound;
     sound.sampleRate = reader->sampleRate;

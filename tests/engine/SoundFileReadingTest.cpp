@@ -90,6 +90,37 @@ TEST_P (CraftedHeaders, NeverReadMoreThanTheFileHolds)
 INSTANTIATE_TEST_SUITE_P (SoundFileReading, CraftedHeaders, testing::ValuesIn (kHeaderCases),
                           [] (const auto& info) { return std::string (info.param.label); });
 
+// Sample sizes the framework's uncompressed readers accept but cannot decode: zero-byte frames
+// divide by zero, frames larger than their buffer never advance.
+TEST (SoundFileReading, UndecodableSampleSizesAreRefused)
+{
+    struct Case
+    {
+        const char* label;
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        bool readable;
+    };
+    const auto samples = sineWave (64, 32.0);
+    WavFixture twelveBits;
+    twelveBits.float32 = false;
+    twelveBits.samples = samples;
+    twelveBits.declaredBits = 12;
+    const Case cases[] = {
+        {"aiff16", "ok.aif", aiffBytes (1, 64, 16, samples), true},
+        {"aiffZeroBits", "zero.aif", aiffBytes (16, 0x30010000, 0, samples), false},
+        {"aiffHugeFrames", "huge.aif", aiffBytes (1, 64, 65535, samples), false},
+        {"aiff12", "twelve.aif", aiffBytes (1, 64, 12, samples), false},
+        {"wav12", "twelve.wav", wavBytes (twelveBits), false},
+    };
+    TempFolder folder;
+    for (const auto& c : cases)
+    {
+        const auto sound = Zarv::readMonoSound (folder.write (c.fileName, c.bytes), 2880000);
+        EXPECT_EQ (sound.has_value(), c.readable) << c.label;
+    }
+}
+
 TEST (SoundFileReading, ChannelsAreAveragedInBlocks)
 {
     TempFolder folder;

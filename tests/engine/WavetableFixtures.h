@@ -54,6 +54,7 @@ struct WavFixture
     std::vector<std::string> clmTexts;   // one "clm " chunk each, before the data
     std::int64_t declaredDataBytes = -1; // the real size when negative
     std::int64_t declaredChannels = -1;  // the real count when negative
+    int declaredBits = -1;               // the real size when negative
 };
 
 inline void appendChunk (juce::MemoryOutputStream& out, const char* id, const void* data, size_t size)
@@ -76,7 +77,7 @@ inline juce::MemoryBlock wavBytes (const WavFixture& w)
     fmt.writeInt (int (w.sampleRate));
     fmt.writeInt (int (w.sampleRate * std::uint32_t (bytesPerSample * channels)));
     fmt.writeShort (short (bytesPerSample * channels));
-    fmt.writeShort (short (8 * bytesPerSample));
+    fmt.writeShort (short (w.declaredBits >= 0 ? w.declaredBits : 8 * bytesPerSample));
 
     juce::MemoryOutputStream data;
     for (const float s : w.samples)
@@ -99,6 +100,32 @@ inline juce::MemoryBlock wavBytes (const WavFixture& w)
     juce::MemoryOutputStream out;
     out.write ("RIFF", 4);
     out.writeInt (int (body.getDataSize()));
+    out.write (body.getData(), body.getDataSize());
+    return out.getMemoryBlock();
+}
+
+// An AIFF file of big-endian 16-bit samples at 44100 Hz whose header says what the test wants.
+inline juce::MemoryBlock aiffBytes (int channels, std::uint32_t frames, int bits,
+                                    const std::vector<float>& samples)
+{
+    juce::MemoryOutputStream body;
+    body.write ("AIFFCOMM", 8);
+    body.writeIntBigEndian (18);
+    body.writeShortBigEndian (short (channels));
+    body.writeIntBigEndian (int (frames));
+    body.writeShortBigEndian (short (bits));
+    const std::uint8_t rate44100[10] = {0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0};
+    body.write (rate44100, sizeof (rate44100));
+    body.write ("SSND", 4);
+    body.writeIntBigEndian (int (8 + 2 * samples.size()));
+    body.writeIntBigEndian (0); // offset
+    body.writeIntBigEndian (0); // block size
+    for (const float s : samples)
+        body.writeShortBigEndian (short (std::lround (s * 32767.0f)));
+
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (int (body.getDataSize()));
     out.write (body.getData(), body.getDataSize());
     return out.getMemoryBlock();
 }
