@@ -150,3 +150,51 @@ TEST (Lv2Plugin, ProgramsChosenByNumberPlay)
     EXPECT_NE (heard[0], heard[1]);
     EXPECT_NE (heard[1], heard[2]);
 }
+
+// Parameters edited through the host's messages survive the host's own save and restore: a new
+// instance given the saved state plays exactly what the edited one plays.
+TEST (Lv2Plugin, EditedParametersSurviveSaveAndRestore)
+{
+    const int settleBlocks = 10; // longer than the 50 ms volume ramp
+    const auto playPhrase = [] (Lv2TestHost& host)
+    {
+        host.clearOutput();
+        host.render (int (kSampleRate / 2),
+                     {Lv2TestHost::noteOn (0, 57, 100), Lv2TestHost::noteOn (4000, 64, 80),
+                      Lv2TestHost::noteOff (16000, 57), Lv2TestHost::noteOff (16000, 64)});
+        return std::make_pair (host.output (0), host.output (1));
+    };
+
+    Lv2TestHost edited (ZARV_LV2_PATH, kUri);
+    ASSERT_TRUE (edited.instantiate (kSampleRate, kBlock));
+    ASSERT_TRUE (edited.restoreState (programState (4)));
+    const std::pair<const char*, float> edits[]{{"atk", 0.2f},      {"sus", 0.3f},     {"gOn", 1.0f},
+                                                {"gSemi", 7.0f},    {"volume", -4.5f}, {"delayMix", 0.0f},
+                                                {"reverbMix", 0.0f}};
+    for (const auto& [id, value] : edits)
+        edited.setParameter (std::string (kUri) + ":" + id, value);
+    for (int i = 0; i < settleBlocks; ++i)
+        edited.run (kBlock);
+    const auto saved = edited.saveState();
+    ASSERT_FALSE (saved.empty());
+
+    Lv2TestHost restored (ZARV_LV2_PATH, kUri);
+    ASSERT_TRUE (restored.instantiate (kSampleRate, kBlock));
+    ASSERT_TRUE (restored.restoreState (saved));
+    for (int i = 0; i < settleBlocks; ++i)
+        restored.run (kBlock);
+
+    Lv2TestHost unedited (ZARV_LV2_PATH, kUri);
+    ASSERT_TRUE (unedited.instantiate (kSampleRate, kBlock));
+    ASSERT_TRUE (unedited.restoreState (programState (4)));
+    for (int i = 0; i < settleBlocks; ++i)
+        unedited.run (kBlock);
+
+    const auto heardEdited = playPhrase (edited);
+    const auto heardRestored = playPhrase (restored);
+    EXPECT_GT (peakOf (heardEdited.first, 0, heardEdited.first.size()), 1.0e-3f);
+    EXPECT_TRUE (allFiniteWithinUnity (heardRestored.first));
+    EXPECT_TRUE (heardRestored.first == heardEdited.first);
+    EXPECT_TRUE (heardRestored.second == heardEdited.second);
+    EXPECT_FALSE (playPhrase (unedited).first == heardEdited.first) << "the edits are audible";
+}
