@@ -244,7 +244,7 @@ void ZarvProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto* bytes = static_cast<const char*> (data);
     const auto stated = juce::ByteOrder::littleEndianInt (bytes + 4);
     const auto textLength = std::min (std::size_t (sizeInBytes - kStateHeaderBytes), std::size_t (stated));
-    if (!Zarv::isPlainXmlWithinDepth (bytes + kStateHeaderBytes, textLength))
+    if (!Zarv::isSafeXmlText (bytes + kStateHeaderBytes, textLength))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -25,10 +25,42 @@ std::size_t endOfMarkup (const char* text, std::size_t from, std::size_t length)
     return length;
 }
 
+// The bytes a UTF-8 sequence takes from its lead byte; 0 for a byte that cannot start one.
+int sequenceLength (unsigned char lead) noexcept
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+bool isWellFormedUtf8 (const char* text, std::size_t length) noexcept
+{
+    for (std::size_t i = 0; i < length && text[i] != 0;)
+    {
+        const int n = sequenceLength (static_cast<unsigned char> (text[i]));
+        if (n == 0 || i + std::size_t (n) > length)
+            return false;
+        for (int k = 1; k < n; ++k)
+            if ((static_cast<unsigned char> (text[i + std::size_t (k)]) & 0xC0) != 0x80)
+                return false;
+        i += std::size_t (n);
+    }
+    return true;
+}
+
 } // namespace
 
-bool isPlainXmlWithinDepth (const char* text, std::size_t length, int maxDepth) noexcept
+bool isSafeXmlText (const char* text, std::size_t length, int maxDepth) noexcept
 {
+    if (!isWellFormedUtf8 (text, length))
+        return false;
+
     int depth = 0;
     for (std::size_t i = 0; i < length && text[i] != 0;)
     {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace Zarv::StateTest
@@ -268,13 +269,14 @@ struct DamagedBytes
     std::function<juce::MemoryBlock (const juce::MemoryBlock&)> damage;
 };
 
-inline juce::MemoryBlock withText (const juce::String& text)
+// A block of the framework's framing around raw text bytes, which need not be valid UTF-8.
+inline juce::MemoryBlock withText (const std::string& text)
 {
     juce::MemoryBlock bytes;
     juce::MemoryOutputStream out (bytes, false);
     out.writeInt (0x21324356);
-    out.writeInt (int (text.getNumBytesAsUTF8()));
-    out << text;
+    out.writeInt (int (text.size()));
+    out.write (text.data(), text.size());
     out.writeByte (0);
     return bytes;
 }
@@ -315,11 +317,13 @@ inline const std::vector<DamagedBytes>& damagedBlocks()
         {"elements nested a hundred thousand deep", true,
          [] (const auto&)
          {
-             juce::String text ("<Zarv>");
+             std::string text ("<Zarv>");
              for (int i = 0; i < 100000; ++i)
-                 text << "<a>";
+                 text += "<a>";
              return withText (text);
          }},
+        {"a cut multi-byte character", true,
+         [] (const auto&) { return withText ("<Zarv patchName=\"\xff\xff\xff\xff\xff\xff\xff\""); }},
         {"another root element", true, [] (const auto&) { return withText ("<Other program=\"3\"/>"); }},
     };
     return cases;

@@ -26,18 +26,23 @@ TEST (StateXmlCheck, PlainShallowTextOnly)
         {"<Zarv><!-- note --></Zarv>", false},
         {"<Zarv><![CDATA[x]]></Zarv>", false},
         {"", true},
+        {"<Zarv patchName=\"\xe2\x82\xac \xf0\x9f\x8e\xb9\"/>", true}, // euro sign, keyboard
+        {"<Zarv patchName=\"\xe2\x82\"/>", false},                     // cut sequence
+        {"<Zarv patchName=\"\xff\xff\xff\xff\xff\xff\xff\"", false},
+        {"<Zarv patchName=\"\xc0\x80\"/>", false}, // overlong
+        {std::string ("<Zarv a=\"\xe2") + '\0' + "\x82\xac\"/>", false},
     };
     for (const auto& [text, plain] : cases)
     {
         SCOPED_TRACE (text.substr (0, 80));
-        EXPECT_EQ (Zarv::isPlainXmlWithinDepth (text.data(), text.size()), plain);
+        EXPECT_EQ (Zarv::isSafeXmlText (text.data(), text.size()), plain);
     }
 }
 
 TEST (StateXmlCheck, StopsAtTheGivenLengthAndAtZero)
 {
     const std::string deep (200, '<');
-    EXPECT_TRUE (Zarv::isPlainXmlWithinDepth (deep.data(), 10));
+    EXPECT_TRUE (Zarv::isSafeXmlText (deep.data(), 10));
     const std::string cut = std::string ("<a>") + '\0' + deep;
-    EXPECT_TRUE (Zarv::isPlainXmlWithinDepth (cut.data(), cut.size()));
+    EXPECT_TRUE (Zarv::isSafeXmlText (cut.data(), cut.size()));
 }
