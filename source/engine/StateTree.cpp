@@ -8,6 +8,7 @@
 #include "map/PngDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -132,12 +133,19 @@ RestoredSound readSound (const juce::ValueTree& root)
 {
     RestoredSound sound;
     sound.map = readMap (root);
+
+    // A later child for the same oscillator overrides an earlier one, so only the last is decoded:
+    // a tree of many children costs no more than one of three.
+    std::array<juce::ValueTree, 3> lastChild;
     for (const auto& child : root.getChildWithName (kTablesType))
     {
         const int oscillator = child.getProperty (kOscProperty, -1);
         if (juce::isPositiveAndBelow (oscillator, 3))
-            sound.tables[size_t (oscillator)] = readTable (child); // a later child overrides
+            lastChild[size_t (oscillator)] = child;
     }
+    for (size_t o = 0; o < 3; ++o)
+        if (lastChild[o].isValid())
+            sound.tables[o] = readTable (lastChild[o]);
     return sound;
 }
 

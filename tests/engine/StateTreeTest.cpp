@@ -60,8 +60,7 @@ void expectWithinQ16 (const Zarv::Wavetable& actual, const Zarv::Wavetable& expe
         for (int i = 0; i < Zarv::kFrameFloats; ++i)
         {
             const auto at = f * Zarv::kFrameFloats + std::size_t (i);
-            ASSERT_NEAR (actual[at], expected[at], peak / 32767.0f)
-                << "frame " << f << " value " << i;
+            ASSERT_NEAR (actual[at], expected[at], peak / 32767.0f) << "frame " << f << " value " << i;
         }
     }
 }
@@ -269,6 +268,30 @@ TEST (StateTree, UnknownNameWithoutDataBecomesClassicButKeepsItsName)
     p.applyStateTree (tree);
     EXPECT_EQ (p.tables[2], Zarv::makeTable ("Classic"));
     EXPECT_EQ (p.tableNames[2], kImportedName);
+}
+
+TEST (StateTree, LaterChildOfAnOscillatorOverridesAnEarlierOne)
+{
+    ZarvProcessor p;
+    auto tree = p.createStateTree();
+    auto tables = tree.getChildWithName ("Tables");
+    const auto child = [] (int osc, const char* name)
+    {
+        juce::ValueTree table ("Table");
+        table.setProperty ("osc", osc, nullptr);
+        table.setProperty ("name", name, nullptr);
+        return table;
+    };
+    auto damaged = child (1, "Organ");
+    damaged.setProperty ("q16", "999999999.ABCD", nullptr);
+    tables.appendChild (damaged, nullptr);
+    tables.appendChild (child (1, "Vocal"), nullptr);
+    tables.appendChild (child (5, "Sweep"), nullptr);
+
+    p.applyStateTree (tree);
+    EXPECT_EQ (p.tableNames[1], "Vocal");
+    EXPECT_EQ (p.tables[1], Zarv::makeTable ("Vocal"));
+    EXPECT_EQ (p.tableNames[2], "Classic");
 }
 
 TEST (StateTree, ProgramIsClampedAndMissingPartsTakeTheirDefaults)
