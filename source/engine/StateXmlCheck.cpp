@@ -62,6 +62,7 @@ bool isSafeXmlText (const char* text, std::size_t length, int maxDepth) noexcept
         return false;
 
     int depth = 0;
+    bool elementSeen = false;
     for (std::size_t i = 0; i < length && text[i] != 0;)
     {
         if (text[i] != '<')
@@ -70,7 +71,7 @@ bool isSafeXmlText (const char* text, std::size_t length, int maxDepth) noexcept
             continue;
         }
         const char next = i + 1 < length ? text[i + 1] : 0;
-        if (next == '!')
+        if (next == '!' || (next == '?' && elementSeen))
             return false;
 
         const auto end = endOfMarkup (text, i + 1, length);
@@ -78,6 +79,7 @@ bool isSafeXmlText (const char* text, std::size_t length, int maxDepth) noexcept
             depth = depth > 0 ? depth - 1 : 0;
         else if (next != '?')
         {
+            elementSeen = true;
             if (++depth > maxDepth)
                 return false;
             if (end < length && text[end - 1] == '/')

@@ -12,7 +12,8 @@ constexpr int kMaxStateXmlDepth = 32;
 // safely: well-formed UTF-8 (the parser steps over a multi-byte sequence by its lead byte alone,
 // so a cut one walks past the end of the text), no "<!" markup (document types, entities,
 // comments, CDATA: the framework never writes them, and the parser expands a self-referring
-// entity until the stack overflows) and no element nested deeper than maxDepth (the parser
+// entity until the stack overflows), no "<?" after the declaration (the parser loops forever on
+// one followed by text inside an element) and no element nested deeper than maxDepth (the parser
 // recurses per level).
 bool isSafeXmlText (const char* text, std::size_t length, int maxDepth = kMaxStateXmlDepth) noexcept;
 

@@ -324,6 +324,8 @@ inline const std::vector<DamagedBytes>& damagedBlocks()
          }},
         {"a cut multi-byte character", true,
          [] (const auto&) { return withText ("<Zarv patchName=\"\xff\xff\xff\xff\xff\xff\xff\""); }},
+        {"processing instruction before text", true,
+         [] (const auto&) { return withText ("<?xml version=\"1.0\"?><Zarv><?a?>b</Zarv>"); }},
         {"another root element", true, [] (const auto&) { return withText ("<Other program=\"3\"/>"); }},
     };
     return cases;

@@ -25,6 +25,9 @@ TEST (StateXmlCheck, PlainShallowTextOnly)
         {"<!DOCTYPE Zarv [<!ENTITY a \"&&a;\">]><Zarv x=\"&a;\"/>", false},
         {"<Zarv><!-- note --></Zarv>", false},
         {"<Zarv><![CDATA[x]]></Zarv>", false},
+        {"<?xml version=\"1.0\"?> <?other?><Zarv/>", true},
+        {"<Zarv><?pi?>text</Zarv>", false},
+        {"<Zarv/><?pi?>", false},
         {"", true},
         {"<Zarv patchName=\"\xe2\x82\xac \xf0\x9f\x8e\xb9\"/>", true}, // euro sign, keyboard
         {"<Zarv patchName=\"\xe2\x82\"/>", false},                     // cut sequence
