@@ -287,7 +287,7 @@ inline const std::vector<DamagedBytes>& damagedBlocks()
         {"eight bytes", true, [] (const auto& s) { return juce::MemoryBlock (s.getData(), 8); }},
         {"truncated to a quarter", true,
          [] (const auto& s) { return juce::MemoryBlock (s.getData(), s.getSize() / 4); }},
-        {"last two bytes cut", false,
+        {"last two bytes cut", true,
          [] (const auto& s) { return juce::MemoryBlock (s.getData(), s.getSize() - 2); }},
         {"another magic", true,
          [] (const auto& s)
