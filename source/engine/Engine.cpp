@@ -324,13 +324,13 @@ void Engine::runVoiceBlock (Voice& voice) noexcept
         440.0 * std::pow (2.0, double (lfo * settings.lfoVib / 100.0f + voice.pitch + bend - 69.0f) / 12.0);
     const float x = std::clamp (voice.mapPos, 0.0f, 1.0f) * float (kChannelMapColumns - 1);
     const int c0 = std::clamp (int (x), 0, kChannelMapColumns - 1);
-    values.reading.keytrack = settings.keytrack;
-    values.reading.log2Voice = float (std::log2 (values.voiceFrequency));
-    values.reading.rowOffset = -(2.0f * modWheel + settings.shift + lfo * settings.lfoShift) / 10.0f +
-                               0.25f * (1.0f - voice.velocity) * settings.velBright;
-    values.reading.c0 = c0;
-    values.reading.c1 = std::min (c0 + 1, kChannelMapColumns - 1);
-    values.reading.fc = x - float (c0);
+    values.rows.keytrack = settings.keytrack;
+    values.rows.log2Voice = float (std::log2 (values.voiceFrequency));
+    values.rows.rowOffset = -(2.0f * modWheel + settings.shift + lfo * settings.lfoShift) / 10.0f +
+                            0.25f * (1.0f - voice.velocity) * settings.velBright;
+    values.column.c0 = c0;
+    values.column.c1 = std::min (c0 + 1, kChannelMapColumns - 1);
+    values.column.fc = x - float (c0);
 
     mixLeft.fill (0.0f);
     mixRight.fill (0.0f);

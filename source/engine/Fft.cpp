@@ -1,12 +1,24 @@
 #include "engine/Fft.h"
 
 #include <cmath>
+#include <cstring>
+
 #include <utility>
 
 namespace Zarv
 {
 namespace
 {
+// The vector helpers are always inlined, so that the eight-lane variant compiles them with its
+// own instruction set and no vector ever crosses a call (which also makes GCC's note about the
+// calling convention of wide vectors moot).
+#if defined(__GNUC__)
+#define ZARV_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+#pragma GCC diagnostic ignored "-Wpsabi"
+#else
+#define ZARV_ALWAYS_INLINE inline
+#endif
+
 constexpr double kTwoPi = 6.283185307179586;
 
 FftTable makeTable (int order)
@@ -41,15 +53,44 @@ std::array<FftTable, kMaxFftOrder + 1> makeTables()
     return tables;
 }
 
-// The radix-2 transform of size 2^order. A pass over blocks of length len needs the twiddles
-// cos/sin(2 pi j / len); the table of size len holds exactly those values (the angle differs
-// from the one at index j * n / len of the size-n table only by exact powers of two), so each
-// pass reads its own table contiguously.
-inline void transform (float* __restrict re, float* __restrict im, int order) noexcept
+// One butterfly of the radix-2 loop: the high element is turned by (c, d), then added to and
+// subtracted from the low one. T is a float or a vector of floats.
+template<typename T>
+ZARV_ALWAYS_INLINE void butterfly (T& lowRe, T& lowIm, T& highRe, T& highIm, T c, T d) noexcept
+{
+    const T tr = c * highRe - d * highIm;
+    const T ti = d * highRe + c * highIm;
+    highRe = lowRe - tr;
+    highIm = lowIm - ti;
+    lowRe = lowRe + tr;
+    lowIm = lowIm + ti;
+}
+
+template<typename V>
+ZARV_ALWAYS_INLINE V load (const float* p) noexcept
+{
+    V v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+template<typename V>
+ZARV_ALWAYS_INLINE void store (float* p, V v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
+#if defined(__GNUC__)
+typedef float Float4 __attribute__ ((vector_size (16)));
+#else
+typedef float Float4; // one lane: the same loops, unvectorised
+#endif
+
+// The transform as the plain loop: bit-reversed reordering, then one pass per doubling.
+void plainTransform (float* __restrict re, float* __restrict im, int order) noexcept
 {
     const auto& tables = fftTables();
     const int n = 1 << order;
-
     const int* reverse = tables[size_t (order)].bitReverse.data();
     for (int i = 0; i < n; ++i)
     {
@@ -60,35 +101,201 @@ inline void transform (float* __restrict re, float* __restrict im, int order) no
             std::swap (im[i], im[r]);
         }
     }
-
     for (int pass = 1; pass <= order; ++pass)
     {
         const int half = 1 << (pass - 1);
-        const int len = half * 2;
-        const float* __restrict cosines = tables[size_t (pass)].cosines.data();
-        const float* __restrict sines = tables[size_t (pass)].sines.data();
-
-        for (int start = 0; start < n; start += len)
-        {
-            float* __restrict lowRe = re + start;
-            float* __restrict lowIm = im + start;
-            float* __restrict highRe = lowRe + half;
-            float* __restrict highIm = lowIm + half;
+        const float* cosines = tables[size_t (pass)].cosines.data();
+        const float* sines = tables[size_t (pass)].sines.data();
+        for (int start = 0; start < n; start += 2 * half)
             for (int j = 0; j < half; ++j)
-            {
-                const float c = cosines[j];
-                const float d = sines[j];
-                const float xr = highRe[j];
-                const float xi = highIm[j];
-                const float tr = c * xr - d * xi;
-                const float ti = d * xr + c * xi;
-                highRe[j] = lowRe[j] - tr;
-                highIm[j] = lowIm[j] - ti;
-                lowRe[j] += tr;
-                lowIm[j] += ti;
-            }
+                butterfly (re[start + j], im[start + j], re[start + j + half], im[start + j + half],
+                           cosines[j], sines[j]);
+    }
+}
+
+// Passes 1 and 2 on one group of four elements.
+struct FirstTwoPasses
+{
+    float c1, d1, c20, d20, c21, d21;
+
+    FirstTwoPasses() noexcept
+    {
+        const auto& tables = fftTables();
+        c1 = tables[1].cosines[0], d1 = tables[1].sines[0];
+        c20 = tables[2].cosines[0], d20 = tables[2].sines[0];
+        c21 = tables[2].cosines[1], d21 = tables[2].sines[1];
+    }
+
+    ZARV_ALWAYS_INLINE void operator() (float& r0, float& i0, float& r1, float& i1, float& r2, float& i2,
+                                        float& r3, float& i3) const noexcept
+    {
+        butterfly (r0, i0, r1, i1, c1, d1);
+        butterfly (r2, i2, r3, i3, c1, d1);
+        butterfly (r0, i0, r2, i2, c20, d20);
+        butterfly (r1, i1, r3, i3, c21, d21);
+    }
+};
+
+// Reorders by bit reversal into the work buffers and does passes 1 and 2 on each group of four.
+void gatherFirstTwoPasses (const float* __restrict re, const float* __restrict im, float* __restrict outRe,
+                           float* __restrict outIm, int order) noexcept
+{
+    const int n = 1 << order;
+    const int* reverse = fftTables()[size_t (order)].bitReverse.data();
+    const FirstTwoPasses passes;
+    for (int q = 0; q < n; q += 4)
+    {
+        float r0 = re[reverse[q]], i0 = im[reverse[q]];
+        float r1 = re[reverse[q + 1]], i1 = im[reverse[q + 1]];
+        float r2 = re[reverse[q + 2]], i2 = im[reverse[q + 2]];
+        float r3 = re[reverse[q + 3]], i3 = im[reverse[q + 3]];
+        passes (r0, i0, r1, i1, r2, i2, r3, i3);
+        outRe[q] = r0, outIm[q] = i0, outRe[q + 1] = r1, outIm[q + 1] = i1;
+        outRe[q + 2] = r2, outIm[q + 2] = i2, outRe[q + 3] = r3, outIm[q + 3] = i3;
+    }
+}
+
+// The pass over blocks of 2 half, then the pass over blocks of 4 half, on each group of four
+// elements j, j + half, j + 2 half, j + 3 half that the two passes combine, V's lanes at a
+// time (half must be a multiple of them).
+template<typename V>
+ZARV_ALWAYS_INLINE void twoPasses (float* __restrict re, float* __restrict im, int n, const FftTable& first,
+                                   const FftTable& second, int half) noexcept
+{
+    constexpr int lanes = int (sizeof (V) / sizeof (float));
+    const int len = 2 * half;
+    for (int start = 0; start < n; start += 2 * len)
+    {
+        float* r = re + start;
+        float* i = im + start;
+        for (int j = 0; j < half; j += lanes)
+        {
+            V r0 = load<V> (r + j), i0 = load<V> (i + j);
+            V r1 = load<V> (r + j + half), i1 = load<V> (i + j + half);
+            V r2 = load<V> (r + j + len), i2 = load<V> (i + j + len);
+            V r3 = load<V> (r + j + len + half), i3 = load<V> (i + j + len + half);
+            const V c = load<V> (first.cosines.data() + j), d = load<V> (first.sines.data() + j);
+            butterfly (r0, i0, r1, i1, c, d);
+            butterfly (r2, i2, r3, i3, c, d);
+            butterfly (r0, i0, r2, i2, load<V> (second.cosines.data() + j),
+                       load<V> (second.sines.data() + j));
+            butterfly (r1, i1, r3, i3, load<V> (second.cosines.data() + j + half),
+                       load<V> (second.sines.data() + j + half));
+            store (r + j, r0), store (i + j, i0), store (r + j + half, r1), store (i + j + half, i1);
+            store (r + j + len, r2), store (i + j + len, i2);
+            store (r + j + len + half, r3), store (i + j + len + half, i3);
         }
     }
+}
+
+// A single pass over blocks of 2 half, V's lanes at a time.
+template<typename V>
+ZARV_ALWAYS_INLINE void onePass (float* __restrict re, float* __restrict im, int n, const FftTable& table,
+                                 int half) noexcept
+{
+    constexpr int lanes = int (sizeof (V) / sizeof (float));
+    for (int start = 0; start < n; start += 2 * half)
+    {
+        float* r = re + start;
+        float* i = im + start;
+        for (int j = 0; j < half; j += lanes)
+        {
+            V r0 = load<V> (r + j), i0 = load<V> (i + j);
+            V r1 = load<V> (r + j + half), i1 = load<V> (i + j + half);
+            butterfly (r0, i0, r1, i1, load<V> (table.cosines.data() + j), load<V> (table.sines.data() + j));
+            store (r + j, r0), store (i + j, i0), store (r + j + half, r1), store (i + j + half, i1);
+        }
+    }
+}
+
+// Passes 3 .. order, two at a time, on lanes of V from the pass whose half-length fits them.
+template<typename V>
+ZARV_ALWAYS_INLINE void laterPasses (float* __restrict re, float* __restrict im, int order) noexcept
+{
+    constexpr int lanes = int (sizeof (V) / sizeof (float));
+    const auto& tables = fftTables();
+    const int n = 1 << order;
+    int pass = 3;
+    for (; pass + 1 <= order; pass += 2)
+    {
+        const int half = 1 << (pass - 1);
+        if (half >= lanes)
+            twoPasses<V> (re, im, n, tables[size_t (pass)], tables[size_t (pass + 1)], half);
+        else
+            twoPasses<Float4> (re, im, n, tables[size_t (pass)], tables[size_t (pass + 1)], half);
+    }
+    if (pass == order)
+    {
+        const int half = 1 << (pass - 1);
+        if (half >= lanes)
+            onePass<V> (re, im, n, tables[size_t (pass)], half);
+        else
+            onePass<Float4> (re, im, n, tables[size_t (pass)], half);
+    }
+}
+
+void laterPassesPortable (float* __restrict re, float* __restrict im, int order) noexcept
+{
+    laterPasses<Float4> (re, im, order);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Eight lanes where the processor has them: the same operations on every element, so the
+// results do not depend on which variant runs.
+typedef float Float8 __attribute__ ((vector_size (32)));
+
+__attribute__ ((target ("avx"))) void laterPassesAvx (float* __restrict re, float* __restrict im,
+                                                      int order) noexcept
+{
+    laterPasses<Float8> (re, im, order);
+}
+
+bool hasAvx() noexcept
+{
+    static const bool avx = __builtin_cpu_supports ("avx");
+    return avx;
+}
+#endif
+
+void laterPassesBest (float* __restrict re, float* __restrict im, int order) noexcept;
+
+// The radix-2 transform of size 2^order, computed pass by pass exactly as the plain loop of
+// butterflies does (the same products and sums on every element, so the results are the same
+// to the bit), but arranged for speed: the bit-reversed reordering is a gather into a scratch
+// buffer that also does the first two passes, and the remaining passes go two at a time on
+// vector lanes, so every element is loaded and stored once per pair of passes.
+//
+// A pass over blocks of length len needs the twiddles cos/sin(2 pi j / len); the table of size
+// len holds exactly those values (the angle differs from the one at index j * n / len of the
+// size-n table only by exact powers of two), so each pass reads its own table contiguously.
+inline void transform (float* __restrict re, float* __restrict im, int order) noexcept
+{
+    const int n = 1 << order;
+    if (order < 3)
+    {
+        plainTransform (re, im, order);
+        return;
+    }
+
+    alignas (32) float workRe[1 << kMaxFftOrder];
+    alignas (32) float workIm[1 << kMaxFftOrder];
+    gatherFirstTwoPasses (re, im, workRe, workIm, order);
+    laterPassesBest (workRe, workIm, order);
+
+    std::memcpy (re, workRe, sizeof (float) * size_t (n));
+    std::memcpy (im, workIm, sizeof (float) * size_t (n));
+}
+
+void laterPassesBest (float* __restrict re, float* __restrict im, int order) noexcept
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (hasAvx())
+    {
+        laterPassesAvx (re, im, order);
+        return;
+    }
+#endif
+    laterPassesPortable (re, im, order);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ inline float softClip (float s) noexcept
     constexpr float knee = 0.7f;
     constexpr float span = 0.3f;
     const float magnitude = std::abs (s);
-    if (! (magnitude > knee))
+    if (!(magnitude > knee))
         return s;
     return std::copysign (knee + span * std::tanh ((magnitude - knee) / span), s);
 }
