@@ -176,7 +176,7 @@ private:
     void runOscillator (Voice& voice, int o, const VoiceBlockValues& values, bool& keep) noexcept;
     void computeCycles (Voice& voice, int o, int slot, const VoiceBlockValues& values) noexcept;
     void computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockValues& values, double f, int H,
-                            float wT, float gL, float gR) noexcept;
+                            float wT, float halfL, float halfR) noexcept;
     void playBlock (const CycleSlot& fadingOut, const CycleSlot& fadingIn, double& phase, double frequency,
                     int blockPhase, float level) noexcept;
     float nextUniform() noexcept;

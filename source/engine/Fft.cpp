@@ -306,6 +306,25 @@ const std::array<FftTable, kMaxFftOrder + 1>& fftTables()
     return tables;
 }
 
+void fft (const float* re, const float* im, float* outRe, float* outIm, int n) noexcept
+{
+    if (n < 2 || n > (1 << kMaxFftOrder) || (n & (n - 1)) != 0)
+        return;
+
+    int order = 0;
+    while ((1 << order) < n)
+        ++order;
+    if (order < 3)
+    {
+        std::memcpy (outRe, re, sizeof (float) * size_t (n));
+        std::memcpy (outIm, im, sizeof (float) * size_t (n));
+        plainTransform (outRe, outIm, order);
+        return;
+    }
+    gatherFirstTwoPasses (re, im, outRe, outIm, order);
+    laterPassesBest (outRe, outIm, order);
+}
+
 void fft (float* re, float* im, int n) noexcept
 {
     // A size that is not a power of two in 2..2048 has no table; touching nothing is safer

@@ -75,16 +75,18 @@ const std::array<float, kMaxNoisePartials + 1> noisePartialLog2 = []
     return table;
 }();
 
-void storeCycle (CycleSlot& slot, const float* re, const float* im, int n) noexcept
+// Transforms the spectrum in re/im (already halved, see the pan gains) straight into the
+// slot, then clears the bins that were filled so the work arrays stay all zero between cycles.
+void transformIntoSlot (CycleSlot& slot, float* re, float* im, int n, int filledBins) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        slot.left[size_t (i)] = 0.5f * re[i];
-        slot.right[size_t (i)] = 0.5f * im[i];
-    }
+    fft (re, im, slot.left.data(), slot.right.data(), n);
     slot.left[size_t (n)] = slot.left[0];
     slot.right[size_t (n)] = slot.right[0];
     slot.length = n;
+    std::fill_n (re + 1, filledBins, 0.0f);
+    std::fill_n (im + 1, filledBins, 0.0f);
+    std::fill_n (re + n - filledBins, filledBins, 0.0f);
+    std::fill_n (im + n - filledBins, filledBins, 0.0f);
 }
 
 void storeSilentCycle (CycleSlot& slot, int n) noexcept
@@ -240,8 +242,6 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
         return;
     const int H = int (std::min (harmonicLimit, double (kHarmonics)));
     const int N = std::clamp (4 * nextPowerOfTwoAtLeast (H + 1), kMinTransform, kMaxTransform);
-    std::fill_n (workRe.begin(), N, 0.0f);
-    std::fill_n (workIm.begin(), N, 0.0f);
 
     const float S = osc.scan >= 0.0f ? osc.scan * voice.scanLevel : -osc.scan * (1.0f - voice.scanLevel);
     const float fp =
@@ -264,6 +264,11 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
     const float angle = (settings.width * osc.pan + 1.0f) * quarterPi;
     const float gL = std::sqrt (2.0f) * std::cos (angle);
     const float gR = std::sqrt (2.0f) * std::sin (angle);
+    // A cycle is half the transform of its spectrum. Halving is exact and commutes with every
+    // product and sum of the transform, so the pan gains carry the half and the transform's
+    // output is the cycle itself.
+    const float halfL = 0.5f * gL;
+    const float halfR = 0.5f * gR;
 
     float wT = 0.0f;
     if (!osc.isNoise)
@@ -289,25 +294,24 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
         else
             std::fill_n (harmonicGain.begin() + 1, H, 1.0f);
         packStereoHarmonics (harmonicA.data(), harmonicB.data(), harmonicGain.data(), H, kMinPartialGain, wT,
-                             gL, gR, re, im, N);
+                             halfL, halfR, re, im, N);
     }
 
     auto& tonal = voice.tonalSlots[oi][size_t (slot)];
     if (wT > 0.0f)
     {
-        fft (re, im, N);
-        storeCycle (tonal, re, im, N);
+        transformIntoSlot (tonal, re, im, N, H);
     }
     else
     {
         storeSilentCycle (tonal, N);
     }
 
-    computeNoiseCycle (voice, o, slot, values, f, H, wT, gL, gR);
+    computeNoiseCycle (voice, o, slot, values, f, H, wT, halfL, halfR);
 }
 
 void Engine::computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockValues& values, double f,
-                                int H, float wT, float gL, float gR) noexcept
+                                int H, float wT, float halfL, float halfR) noexcept
 {
     const auto& osc = settings.osc[size_t (o)];
     const size_t oi = size_t (o);
@@ -332,8 +336,6 @@ void Engine::computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockV
     const int Nn = std::clamp (2 * nextPowerOfTwoAtLeast (count + 1), kMinTransform, kMaxTransform);
     float* re = workRe.data();
     float* im = workIm.data();
-    std::fill_n (re, Nn, 0.0f);
-    std::fill_n (im, Nn, 0.0f);
     magnitude[0] = 0.0f;
     magnitude[size_t (H + 1)] = 0.0f;
 
@@ -372,15 +374,14 @@ void Engine::computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockV
         float cos1, sin1, cos2, sin2;
         unitCircle.cosSin (nextRandom() & 0xFFFFFFu, cos1, sin1);
         unitCircle.cosSin (nextRandom() & 0xFFFFFFu, cos2, sin2);
-        const float L = v * gL;
-        const float R = v * gR;
+        const float L = v * halfL;
+        const float R = v * halfR;
         re[k] += L * cos1 - R * sin2;
         im[k] += L * sin1 + R * cos2;
         re[Nn - k] += L * cos1 + R * sin2;
         im[Nn - k] += R * cos2 - L * sin1;
     }
-    fft (re, im, Nn);
-    storeCycle (noiseSlot, re, im, Nn);
+    transformIntoSlot (noiseSlot, re, im, Nn, last);
 }
 
 void Engine::playBlock (const CycleSlot& fadingOut, const CycleSlot& fadingIn, double& phase,

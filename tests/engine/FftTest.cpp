@@ -174,6 +174,20 @@ TEST (Fft, EqualsThePlainButterfliesBitForBit)
     }
 }
 
+TEST (Fft, OutOfPlaceLeavesTheInputAndGivesTheSameResult)
+{
+    for (int n = 2; n <= 2048; n *= 2)
+    {
+        const auto input = randomSignal (n, 31u + std::uint32_t (n));
+        auto inPlace = input;
+        Zarv::fft (inPlace.re.data(), inPlace.im.data(), n);
+        std::vector<float> outRe (static_cast<size_t> (n)), outIm (static_cast<size_t> (n));
+        Zarv::fft (input.re.data(), input.im.data(), outRe.data(), outIm.data(), n);
+        EXPECT_EQ (outRe, inPlace.re) << n;
+        EXPECT_EQ (outIm, inPlace.im) << n;
+    }
+}
+
 TEST (FftTables, HoldBitReversalAndTwiddlesPerSize)
 {
     const auto& tables = Zarv::fftTables();
