@@ -116,72 +116,15 @@ const CrossFade crossFade;
 // Playback runs the phase as a 64-bit fraction of a cycle, so it wraps into [0, 1) by itself
 // whatever the step, and a cycle of 2^m samples is read at index phase >> (64 - m).
 constexpr double kFullCycle = 18446744073709551616.0; // 2^64
-constexpr int kFractionBits = 24;
 
-inline int log2OfLength (int length) noexcept
+CycleView viewOf (const CycleSlot& slot) noexcept
 {
+    if (slot.length <= 0)
+        return {nullptr, nullptr, 0};
     int m = 0;
-    while ((1 << m) < length)
+    while ((1 << m) < slot.length)
         ++m;
-    return m;
-}
-
-// One channel pair of a slot at a fixed-point phase, interpolated linearly.
-struct SlotReader
-{
-    const float* left;
-    const float* right;
-    int indexShift;
-    int fractionShift;
-
-    explicit SlotReader (const CycleSlot& slot) noexcept
-        : left (slot.left.data())
-        , right (slot.right.data())
-        , indexShift (64 - log2OfLength (slot.length))
-        , fractionShift (64 - kFractionBits)
-    {
-    }
-
-    inline void read (std::uint64_t phase, float& l, float& r) const noexcept
-    {
-        const auto index = size_t (phase >> indexShift);
-        const auto fractionBits = ((phase << (64 - indexShift)) >> fractionShift);
-        const float fraction = float (std::uint32_t (fractionBits)) * (1.0f / float (1 << kFractionBits));
-        l = left[index] + fraction * (left[index + 1] - left[index]);
-        r = right[index] + fraction * (right[index + 1] - right[index]);
-    }
-};
-
-template<bool hasOld, bool hasNew>
-void playFixed (const CycleSlot& fadingOut, const CycleSlot& fadingIn, std::uint64_t& phase,
-                std::uint64_t step, int fadeStart, float level, float* __restrict mixLeft,
-                float* __restrict mixRight) noexcept
-{
-    const SlotReader oldCycle (hasOld ? fadingOut : fadingIn);
-    const SlotReader newCycle (hasNew ? fadingIn : fadingOut);
-    const float* wIn = crossFade.in.data() + fadeStart;
-    const float* wOut = crossFade.out.data() + fadeStart;
-    for (int i = 0; i < Engine::kBlockSize; ++i)
-    {
-        float outL = 0.0f, outR = 0.0f;
-        if (hasOld)
-        {
-            float l, r;
-            oldCycle.read (phase, l, r);
-            outL = l * wOut[i];
-            outR = r * wOut[i];
-        }
-        if (hasNew)
-        {
-            float l, r;
-            newCycle.read (phase, l, r);
-            outL += l * wIn[i];
-            outR += r * wIn[i];
-        }
-        mixLeft[i] += outL * level;
-        mixRight[i] += outR * level;
-        phase += step;
-    }
+    return {slot.left.data(), slot.right.data(), m};
 }
 } // namespace
 
@@ -400,15 +343,8 @@ void Engine::playBlock (const CycleSlot& fadingOut, const CycleSlot& fadingIn, d
     const auto step = std::uint64_t (increment * kFullCycle);
 
     const int fadeStart = kBlockSize * blockPhase;
-    if (hasOld && hasNew)
-        playFixed<true, true> (fadingOut, fadingIn, fixedPhase, step, fadeStart, level, mixLeft.data(),
-                               mixRight.data());
-    else if (hasOld)
-        playFixed<true, false> (fadingOut, fadingIn, fixedPhase, step, fadeStart, level, mixLeft.data(),
-                                mixRight.data());
-    else
-        playFixed<false, true> (fadingOut, fadingIn, fixedPhase, step, fadeStart, level, mixLeft.data(),
-                                mixRight.data());
+    playCrossFade (viewOf (fadingOut), viewOf (fadingIn), fixedPhase, step, crossFade.out.data() + fadeStart,
+                   crossFade.in.data() + fadeStart, level, mixLeft.data(), mixRight.data(), kBlockSize);
     phase = double (fixedPhase >> 11) * (1.0 / 9007199254740992.0); // 53 bits: exact and below 1
 }
 

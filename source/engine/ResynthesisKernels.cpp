@@ -162,4 +162,130 @@ void packStereoHarmonics (const float* a, const float* b, const float* gains, in
     }
 }
 
+namespace
+{
+constexpr int kFractionBits = 24;
+constexpr float kFractionScale = 1.0f / float (1 << kFractionBits);
+
+// The cycle's left and right values at a phase, interpolated linearly between the index that
+// the phase's top bits give and the next one.
+inline void readOne (const CycleView& cycle, std::uint64_t phase, float& l, float& r) noexcept
+{
+    const auto index = size_t (phase >> (64 - cycle.log2Length));
+    const auto fraction =
+        float (std::uint32_t ((phase << cycle.log2Length) >> (64 - kFractionBits))) * kFractionScale;
+    l = cycle.left[index] + fraction * (cycle.left[index + 1] - cycle.left[index]);
+    r = cycle.right[index] + fraction * (cycle.right[index + 1] - cycle.right[index]);
+}
+
+#ifdef ZARV_SSE2
+// The low 32 bits of the four 64-bit lanes of a and b, in order.
+inline __m128i lowHalves (__m128i a, __m128i b) noexcept
+{
+    return _mm_unpacklo_epi64 (_mm_shuffle_epi32 (a, _MM_SHUFFLE (2, 0, 2, 0)),
+                               _mm_shuffle_epi32 (b, _MM_SHUFFLE (2, 0, 2, 0)));
+}
+
+// readOne for the four phases held in two pairs of 64-bit lanes.
+inline void readFour (const CycleView& cycle, __m128i phases01, __m128i phases23, __m128& l,
+                      __m128& r) noexcept
+{
+    const __m128i indexShift = _mm_cvtsi32_si128 (64 - cycle.log2Length);
+    const __m128i fractionShift = _mm_cvtsi32_si128 (cycle.log2Length);
+    alignas (16) int index[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (index),
+                     lowHalves (_mm_srl_epi64 (phases01, indexShift), _mm_srl_epi64 (phases23, indexShift)));
+    const __m128i bits =
+        lowHalves (_mm_srli_epi64 (_mm_sll_epi64 (phases01, fractionShift), 64 - kFractionBits),
+                   _mm_srli_epi64 (_mm_sll_epi64 (phases23, fractionShift), 64 - kFractionBits));
+    const __m128 fraction = _mm_mul_ps (_mm_cvtepi32_ps (bits), _mm_set1_ps (kFractionScale));
+    const float* L = cycle.left;
+    const float* R = cycle.right;
+    const __m128 l0 = _mm_setr_ps (L[index[0]], L[index[1]], L[index[2]], L[index[3]]);
+    const __m128 l1 = _mm_setr_ps (L[index[0] + 1], L[index[1] + 1], L[index[2] + 1], L[index[3] + 1]);
+    const __m128 r0 = _mm_setr_ps (R[index[0]], R[index[1]], R[index[2]], R[index[3]]);
+    const __m128 r1 = _mm_setr_ps (R[index[0] + 1], R[index[1] + 1], R[index[2] + 1], R[index[3] + 1]);
+    l = _mm_add_ps (l0, _mm_mul_ps (fraction, _mm_sub_ps (l1, l0)));
+    r = _mm_add_ps (r0, _mm_mul_ps (fraction, _mm_sub_ps (r1, r0)));
+}
+#endif
+
+template<bool hasOld, bool hasNew>
+void playCrossFadeOf (const CycleView& fadingOut, const CycleView& fadingIn, std::uint64_t& phase,
+                      std::uint64_t step, const float* wOut, const float* wIn, float level, float* mixLeft,
+                      float* mixRight, int count) noexcept
+{
+    int i = 0;
+#ifdef ZARV_SSE2
+    __m128i phases01 = _mm_set_epi64x (std::int64_t (phase + step), std::int64_t (phase));
+    __m128i phases23 = _mm_set_epi64x (std::int64_t (phase + 3 * step), std::int64_t (phase + 2 * step));
+    const __m128i step4 = _mm_set1_epi64x (std::int64_t (4 * step));
+    const __m128 gain = _mm_set1_ps (level);
+    for (; i + 3 < count; i += 4)
+    {
+        __m128 outL = _mm_setzero_ps(), outR = _mm_setzero_ps();
+        if (hasOld)
+        {
+            __m128 l, r;
+            readFour (fadingOut, phases01, phases23, l, r);
+            const __m128 w = _mm_loadu_ps (wOut + i);
+            outL = _mm_mul_ps (l, w);
+            outR = _mm_mul_ps (r, w);
+        }
+        if (hasNew)
+        {
+            __m128 l, r;
+            readFour (fadingIn, phases01, phases23, l, r);
+            const __m128 w = _mm_loadu_ps (wIn + i);
+            outL = _mm_add_ps (outL, _mm_mul_ps (l, w));
+            outR = _mm_add_ps (outR, _mm_mul_ps (r, w));
+        }
+        _mm_storeu_ps (mixLeft + i, _mm_add_ps (_mm_loadu_ps (mixLeft + i), _mm_mul_ps (outL, gain)));
+        _mm_storeu_ps (mixRight + i, _mm_add_ps (_mm_loadu_ps (mixRight + i), _mm_mul_ps (outR, gain)));
+        phases01 = _mm_add_epi64 (phases01, step4);
+        phases23 = _mm_add_epi64 (phases23, step4);
+    }
+    phase += std::uint64_t (i) * step;
+#endif
+    for (; i < count; ++i)
+    {
+        float outL = 0.0f, outR = 0.0f;
+        if (hasOld)
+        {
+            float l, r;
+            readOne (fadingOut, phase, l, r);
+            outL = l * wOut[i];
+            outR = r * wOut[i];
+        }
+        if (hasNew)
+        {
+            float l, r;
+            readOne (fadingIn, phase, l, r);
+            outL += l * wIn[i];
+            outR += r * wIn[i];
+        }
+        mixLeft[i] += outL * level;
+        mixRight[i] += outR * level;
+        phase += step;
+    }
+}
+} // namespace
+
+void playCrossFade (const CycleView& fadingOut, const CycleView& fadingIn, std::uint64_t& phase,
+                    std::uint64_t step, const float* wOut, const float* wIn, float level, float* mixLeft,
+                    float* mixRight, int count) noexcept
+{
+    const bool hasOld = fadingOut.left != nullptr;
+    const bool hasNew = fadingIn.left != nullptr;
+    if (hasOld && hasNew)
+        playCrossFadeOf<true, true> (fadingOut, fadingIn, phase, step, wOut, wIn, level, mixLeft, mixRight,
+                                     count);
+    else if (hasOld)
+        playCrossFadeOf<true, false> (fadingOut, fadingIn, phase, step, wOut, wIn, level, mixLeft, mixRight,
+                                      count);
+    else if (hasNew)
+        playCrossFadeOf<false, true> (fadingOut, fadingIn, phase, step, wOut, wIn, level, mixLeft, mixRight,
+                                      count);
+}
+
 } // namespace Zarv

@@ -1,6 +1,8 @@
 // The inner loops of cycle resynthesis, four partials at a time where the processor allows.
 #pragma once
 
+#include <cstdint>
+
 namespace Zarv
 {
 // How a partial's log2 frequency y becomes a map row during one voice block:
@@ -27,5 +29,22 @@ void mapGains (const RowReading& reading, const float* rowGain, float log2Base, 
 // part and the right cycle in the imaginary part. Bins k and n - k must not overlap.
 void packStereoHarmonics (const float* a, const float* b, const float* gains, int count, float minGain,
                           float wT, float gL, float gR, float* re, float* im, int n) noexcept;
+
+// A stored cycle as playback reads it: 2^log2Length samples plus a guard sample per channel;
+// left is null for an empty slot.
+struct CycleView
+{
+    const float* left;
+    const float* right;
+    int log2Length;
+};
+
+// Adds count samples of the cross-fade from the fading-out to the fading-in cycle, both read at
+// the same phase, into mixLeft/mixRight: (old * wOut[i] + new * wIn[i]) * level. The phase is a
+// 64-bit fraction of a cycle (2^64 is one cycle), so it wraps by itself; it advances by step
+// per sample.
+void playCrossFade (const CycleView& fadingOut, const CycleView& fadingIn, std::uint64_t& phase,
+                    std::uint64_t step, const float* wOut, const float* wIn, float level, float* mixLeft,
+                    float* mixRight, int count) noexcept;
 
 } // namespace Zarv
