@@ -113,25 +113,36 @@ void plainTransform (float* __restrict re, float* __restrict im, int order) noex
     }
 }
 
-// Passes 1 and 2 on one group of four elements.
+// A butterfly whose twiddle is exactly 1 (cos 0, sin 0): its product is the element itself,
+// so it is left out. The results are the same values (a zero may differ in sign only).
+ZARV_ALWAYS_INLINE void unitButterfly (float& lowRe, float& lowIm, float& highRe, float& highIm) noexcept
+{
+    const float tr = highRe;
+    const float ti = highIm;
+    highRe = lowRe - tr;
+    highIm = lowIm - ti;
+    lowRe = lowRe + tr;
+    lowIm = lowIm + ti;
+}
+
+// Passes 1 and 2 on one group of four elements; only one of their four butterflies has a
+// twiddle other than 1.
 struct FirstTwoPasses
 {
-    float c1, d1, c20, d20, c21, d21;
+    float c21, d21;
 
     FirstTwoPasses() noexcept
     {
         const auto& tables = fftTables();
-        c1 = tables[1].cosines[0], d1 = tables[1].sines[0];
-        c20 = tables[2].cosines[0], d20 = tables[2].sines[0];
         c21 = tables[2].cosines[1], d21 = tables[2].sines[1];
     }
 
     ZARV_ALWAYS_INLINE void operator() (float& r0, float& i0, float& r1, float& i1, float& r2, float& i2,
                                         float& r3, float& i3) const noexcept
     {
-        butterfly (r0, i0, r1, i1, c1, d1);
-        butterfly (r2, i2, r3, i3, c1, d1);
-        butterfly (r0, i0, r2, i2, c20, d20);
+        unitButterfly (r0, i0, r1, i1);
+        unitButterfly (r2, i2, r3, i3);
+        unitButterfly (r0, i0, r2, i2);
         butterfly (r1, i1, r3, i3, c21, d21);
     }
 };
