@@ -1,0 +1,454 @@
+#include "Lv2TestHost.h"
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace Zarv::Testing
+{
+namespace
+{
+constexpr std::size_t kAtomBufferBytes = 65536;
+
+enum class PortKind
+{
+    audioOut,
+    audioIn,
+    controlIn,
+    controlOut,
+    atomIn,
+    atomOut,
+    other
+};
+
+struct Port
+{
+    PortKind kind = PortKind::other;
+    std::string symbol;
+    std::vector<float> audio;
+    float control = 0.0f;
+    bool isLatency = false;
+};
+
+struct PendingParameter
+{
+    std::uint32_t property;
+    float value;
+};
+} // namespace
+
+struct Lv2TestHost::Impl
+{
+    LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
+    LilvInstance* instance = nullptr;
+
+    LV2_URID_Map mapFeatureData{};
+    LV2_URID_Unmap unmapFeatureData{};
+    LV2_Feature mapFeature{};
+    LV2_Feature unmapFeature{};
+    LV2_Feature optionsFeature{};
+    LV2_Feature boundedFeature{};
+    std::vector<LV2_Options_Option> options;
+    std::vector<const LV2_Feature*> features;
+
+    std::int32_t maxBlock = 0;
+    float sampleRate = 0.0f;
+
+    std::vector<Port> ports;
+    std::vector<std::uint8_t> atomIn = std::vector<std::uint8_t> (kAtomBufferBytes);
+    std::vector<std::uint8_t> atomOut = std::vector<std::uint8_t> (kAtomBufferBytes);
+    std::vector<PendingParameter> pendingParameters;
+
+    ~Impl()
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+        if (world != nullptr)
+            lilv_world_free (world);
+    }
+};
+
+namespace
+{
+LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
+{
+    return static_cast<Lv2TestHost*> (handle)->map (uri);
+}
+
+const void* getPortValue (const char* symbol, void* userData, std::uint32_t* size, std::uint32_t* type);
+void setPortValue (const char* symbol, void* userData, const void* value, std::uint32_t size,
+                   std::uint32_t type);
+} // namespace
+
+// The unmap feature must hand out stable C strings, so the host keeps them in urisById.
+namespace
+{
+const char* unmapUri (LV2_URID_Unmap_Handle handle, LV2_URID urid)
+{
+    auto* names = static_cast<std::vector<std::string>*> (handle);
+    if (urid == 0 || urid > names->size())
+        return nullptr;
+    return (*names)[urid - 1].c_str();
+}
+} // namespace
+
+Lv2TestHost::Lv2TestHost (const std::string& lv2Path, const std::string& pluginUri)
+    : impl (std::make_unique<Impl>())
+{
+    urisById.reserve (4096); // unmap hands out pointers into this vector
+
+    impl->world = lilv_world_new();
+    LilvNode* path = lilv_new_string (impl->world, lv2Path.c_str());
+    lilv_world_set_option (impl->world, LILV_OPTION_LV2_PATH, path);
+    lilv_node_free (path);
+    lilv_world_load_all (impl->world);
+
+    LilvNode* uri = lilv_new_uri (impl->world, pluginUri.c_str());
+    impl->plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (impl->world), uri);
+    lilv_node_free (uri);
+}
+
+Lv2TestHost::~Lv2TestHost() = default;
+
+bool Lv2TestHost::foundPlugin() const
+{
+    return impl->plugin != nullptr;
+}
+
+std::string Lv2TestHost::pluginName() const
+{
+    if (impl->plugin == nullptr)
+        return {};
+    LilvNode* name = lilv_plugin_get_name (impl->plugin);
+    std::string result = lilv_node_as_string (name);
+    lilv_node_free (name);
+    return result;
+}
+
+int Lv2TestHost::numAudioOutputs() const
+{
+    if (impl->plugin == nullptr)
+        return 0;
+    LilvNode* audioClass = lilv_new_uri (impl->world, LV2_CORE__AudioPort);
+    LilvNode* outputClass = lilv_new_uri (impl->world, LV2_CORE__OutputPort);
+    const auto count =
+        int (lilv_plugin_get_num_ports_of_class (impl->plugin, audioClass, outputClass, nullptr));
+    lilv_node_free (audioClass);
+    lilv_node_free (outputClass);
+    return count;
+}
+
+std::uint32_t Lv2TestHost::map (const std::string& uri)
+{
+    if (auto found = uris.find (uri); found != uris.end())
+        return found->second;
+    if (urisById.size() == urisById.capacity())
+        throw std::runtime_error ("URID table full"); // keeps unmapped pointers stable
+    urisById.push_back (uri);
+    const auto id = std::uint32_t (urisById.size());
+    uris.emplace (uri, id);
+    return id;
+}
+
+std::string Lv2TestHost::unmap (std::uint32_t urid) const
+{
+    return urid == 0 || urid > urisById.size() ? std::string() : urisById[urid - 1];
+}
+
+bool Lv2TestHost::instantiate (double sampleRate, int maxBlockLength)
+{
+    if (impl->plugin == nullptr)
+        return false;
+
+    impl->maxBlock = maxBlockLength;
+    impl->sampleRate = float (sampleRate);
+
+    impl->mapFeatureData = {this, mapUri};
+    impl->unmapFeatureData = {&urisById, unmapUri};
+    impl->mapFeature = {LV2_URID__map, &impl->mapFeatureData};
+    impl->unmapFeature = {LV2_URID__unmap, &impl->unmapFeatureData};
+
+    const auto intType = map (LV2_ATOM__Int);
+    const auto floatType = map (LV2_ATOM__Float);
+    impl->options = {
+        {LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t), intType,
+         &impl->maxBlock},
+        {LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (std::int32_t), intType,
+         &impl->maxBlock},
+        {LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__nominalBlockLength), sizeof (std::int32_t), intType,
+         &impl->maxBlock},
+        {LV2_OPTIONS_INSTANCE, 0, map (LV2_PARAMETERS__sampleRate), sizeof (float), floatType,
+         &impl->sampleRate},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+    };
+    impl->optionsFeature = {LV2_OPTIONS__options, impl->options.data()};
+    impl->boundedFeature = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    impl->features = {&impl->mapFeature, &impl->unmapFeature, &impl->optionsFeature, &impl->boundedFeature,
+                      nullptr};
+
+    impl->instance = lilv_plugin_instantiate (impl->plugin, sampleRate, impl->features.data());
+    if (impl->instance == nullptr)
+        return false;
+
+    LilvNode* audioClass = lilv_new_uri (impl->world, LV2_CORE__AudioPort);
+    LilvNode* controlClass = lilv_new_uri (impl->world, LV2_CORE__ControlPort);
+    LilvNode* atomClass = lilv_new_uri (impl->world, LV2_ATOM__AtomPort);
+    LilvNode* inputClass = lilv_new_uri (impl->world, LV2_CORE__InputPort);
+    LilvNode* latencyDesignation = lilv_new_uri (impl->world, LV2_CORE__reportsLatency);
+
+    const auto numPorts = lilv_plugin_get_num_ports (impl->plugin);
+    impl->ports.resize (numPorts);
+    outputs.clear();
+
+    for (std::uint32_t i = 0; i < numPorts; ++i)
+    {
+        const LilvPort* lilvPort = lilv_plugin_get_port_by_index (impl->plugin, i);
+        auto& port = impl->ports[i];
+        port.symbol = lilv_node_as_string (lilv_port_get_symbol (impl->plugin, lilvPort));
+        const bool isInput = lilv_port_is_a (impl->plugin, lilvPort, inputClass);
+
+        if (lilv_port_is_a (impl->plugin, lilvPort, audioClass))
+        {
+            port.kind = isInput ? PortKind::audioIn : PortKind::audioOut;
+            port.audio.assign (size_t (maxBlockLength), 0.0f);
+            lilv_instance_connect_port (impl->instance, i, port.audio.data());
+            if (!isInput)
+                outputs.emplace_back();
+        }
+        else if (lilv_port_is_a (impl->plugin, lilvPort, controlClass))
+        {
+            port.kind = isInput ? PortKind::controlIn : PortKind::controlOut;
+            LilvNode* defaultValue = nullptr;
+            lilv_port_get_range (impl->plugin, lilvPort, &defaultValue, nullptr, nullptr);
+            port.control = defaultValue != nullptr ? lilv_node_as_float (defaultValue) : 0.0f;
+            lilv_node_free (defaultValue);
+            port.isLatency = lilv_port_has_property (impl->plugin, lilvPort, latencyDesignation);
+            lilv_instance_connect_port (impl->instance, i, &port.control);
+        }
+        else if (lilv_port_is_a (impl->plugin, lilvPort, atomClass))
+        {
+            port.kind = isInput ? PortKind::atomIn : PortKind::atomOut;
+            lilv_instance_connect_port (impl->instance, i,
+                                        isInput ? impl->atomIn.data() : impl->atomOut.data());
+        }
+        else
+        {
+            lilv_instance_connect_port (impl->instance, i, nullptr);
+        }
+    }
+
+    lilv_node_free (audioClass);
+    lilv_node_free (controlClass);
+    lilv_node_free (atomClass);
+    lilv_node_free (inputClass);
+    lilv_node_free (latencyDesignation);
+
+    lilv_instance_activate (impl->instance);
+    return true;
+}
+
+void Lv2TestHost::run (int frames, const std::vector<MidiEvent>& events)
+{
+    if (impl->instance == nullptr)
+        throw std::logic_error ("run() before instantiate()");
+    frames = std::clamp (frames, 0, int (impl->maxBlock));
+
+    LV2_Atom_Forge forge;
+    LV2_URID_Map* mapFeature = &impl->mapFeatureData;
+    lv2_atom_forge_init (&forge, mapFeature);
+    lv2_atom_forge_set_buffer (&forge, impl->atomIn.data(), impl->atomIn.size());
+    LV2_Atom_Forge_Frame sequenceFrame;
+    lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+
+    const auto midiType = map (LV2_MIDI__MidiEvent);
+    auto sorted = events;
+    std::stable_sort (sorted.begin(), sorted.end(), [] (auto& a, auto& b) { return a.frame < b.frame; });
+
+    for (auto& parameter : impl->pendingParameters)
+    {
+        lv2_atom_forge_frame_time (&forge, 0);
+        LV2_Atom_Forge_Frame objectFrame;
+        lv2_atom_forge_object (&forge, &objectFrame, 0, map (LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, parameter.property);
+        lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
+        lv2_atom_forge_float (&forge, parameter.value);
+        lv2_atom_forge_pop (&forge, &objectFrame);
+    }
+    impl->pendingParameters.clear();
+
+    for (const auto& event : sorted)
+    {
+        lv2_atom_forge_frame_time (&forge, std::clamp (event.frame, 0, std::max (0, frames - 1)));
+        lv2_atom_forge_atom (&forge, std::uint32_t (event.bytes.size()), midiType);
+        lv2_atom_forge_write (&forge, event.bytes.data(), std::uint32_t (event.bytes.size()));
+    }
+    lv2_atom_forge_pop (&forge, &sequenceFrame);
+
+    // The output sequence announces its capacity as an empty chunk, as hosts do.
+    auto* outAtom = reinterpret_cast<LV2_Atom*> (impl->atomOut.data());
+    outAtom->size = std::uint32_t (impl->atomOut.size() - sizeof (LV2_Atom));
+    outAtom->type = map (LV2_ATOM__Chunk);
+
+    lilv_instance_run (impl->instance, std::uint32_t (frames));
+
+    size_t channel = 0;
+    for (auto& port : impl->ports)
+    {
+        if (port.kind == PortKind::audioOut)
+        {
+            auto& out = outputs[channel++];
+            out.insert (out.end(), port.audio.begin(), port.audio.begin() + frames);
+        }
+        else if (port.kind == PortKind::controlOut && port.isLatency)
+        {
+            latencyValue = port.control;
+        }
+    }
+}
+
+void Lv2TestHost::render (int frames, const std::vector<MidiEvent>& events)
+{
+    for (int start = 0; start < frames; start += impl->maxBlock)
+    {
+        const int length = std::min (int (impl->maxBlock), frames - start);
+        std::vector<MidiEvent> inBlock;
+        for (const auto& event : events)
+            if (event.frame >= start && event.frame < start + length)
+                inBlock.push_back ({event.frame - start, event.bytes});
+        run (length, inBlock);
+    }
+}
+
+void Lv2TestHost::clearOutput()
+{
+    for (auto& out : outputs)
+        out.clear();
+}
+
+std::vector<std::string> Lv2TestHost::presetUris() const
+{
+    std::vector<std::string> result;
+    if (impl->plugin == nullptr)
+        return result;
+    LilvNode* presetClass = lilv_new_uri (impl->world, LV2_PRESETS__Preset);
+    LilvNodes* presets = lilv_plugin_get_related (impl->plugin, presetClass);
+    LILV_FOREACH (nodes, i, presets)
+    result.emplace_back (lilv_node_as_uri (lilv_nodes_get (presets, i)));
+    lilv_nodes_free (presets);
+    lilv_node_free (presetClass);
+    std::sort (result.begin(), result.end());
+    return result;
+}
+
+namespace
+{
+const void* getPortValue (const char* symbol, void* userData, std::uint32_t* size, std::uint32_t* type)
+{
+    auto* impl = static_cast<Lv2TestHost::Impl*> (userData);
+    for (auto& port : impl->ports)
+        if (port.kind == PortKind::controlIn && port.symbol == symbol)
+        {
+            *size = sizeof (float);
+            *type = impl->mapFeatureData.map (impl->mapFeatureData.handle, LV2_ATOM__Float);
+            return &port.control;
+        }
+    *size = 0;
+    *type = 0;
+    return nullptr;
+}
+
+void setPortValue (const char* symbol, void* userData, const void* value, std::uint32_t size, std::uint32_t)
+{
+    auto* impl = static_cast<Lv2TestHost::Impl*> (userData);
+    for (auto& port : impl->ports)
+        if (port.kind == PortKind::controlIn && port.symbol == symbol && size == sizeof (float))
+            std::memcpy (&port.control, value, sizeof (float));
+}
+} // namespace
+
+bool Lv2TestHost::applyPreset (const std::string& presetUri)
+{
+    if (impl->instance == nullptr)
+        return false;
+    LilvNode* preset = lilv_new_uri (impl->world, presetUri.c_str());
+    lilv_world_load_resource (impl->world, preset);
+    LilvState* state = lilv_state_new_from_world (impl->world, &impl->mapFeatureData, preset);
+    lilv_node_free (preset);
+    if (state == nullptr)
+        return false;
+    lilv_state_restore (state, impl->instance, setPortValue, impl.get(), 0, impl->features.data());
+    lilv_state_free (state);
+    return true;
+}
+
+std::string Lv2TestHost::saveState()
+{
+    if (impl->instance == nullptr)
+        return {};
+    LilvState* state = lilv_state_new_from_instance (
+        impl->plugin, impl->instance, &impl->mapFeatureData, nullptr, nullptr, nullptr, nullptr, getPortValue,
+        impl.get(), LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, impl->features.data());
+    if (state == nullptr)
+        return {};
+    char* text = lilv_state_to_string (impl->world, &impl->mapFeatureData, &impl->unmapFeatureData, state,
+                                       "urn:zarv-test:state", nullptr);
+    std::string result = text != nullptr ? text : "";
+    lilv_free (text);
+    lilv_state_free (state);
+    return result;
+}
+
+bool Lv2TestHost::restoreState (const std::string& turtle)
+{
+    if (impl->instance == nullptr)
+        return false;
+    LilvState* state = lilv_state_new_from_string (impl->world, &impl->mapFeatureData, turtle.c_str());
+    if (state == nullptr)
+        return false;
+    lilv_state_restore (state, impl->instance, setPortValue, impl.get(), 0, impl->features.data());
+    lilv_state_free (state);
+    return true;
+}
+
+void Lv2TestHost::setParameter (const std::string& propertyUri, float value)
+{
+    impl->pendingParameters.push_back ({map (propertyUri), value});
+}
+
+MidiEvent Lv2TestHost::noteOn (int frame, int note, int velocity, int channel)
+{
+    return {frame,
+            {std::uint8_t (0x90 | (channel & 15)), std::uint8_t (note & 127), std::uint8_t (velocity & 127)}};
+}
+
+MidiEvent Lv2TestHost::noteOff (int frame, int note, int channel)
+{
+    return {frame, {std::uint8_t (0x80 | (channel & 15)), std::uint8_t (note & 127), 0}};
+}
+
+MidiEvent Lv2TestHost::controller (int frame, int number, int value, int channel)
+{
+    return {frame,
+            {std::uint8_t (0xB0 | (channel & 15)), std::uint8_t (number & 127), std::uint8_t (value & 127)}};
+}
+
+} // namespace Zarv::Testing

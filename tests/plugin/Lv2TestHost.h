@@ -1,0 +1,75 @@
+// A small LV2 host on lilv that loads the built bundle, sends it MIDI and collects its output.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Zarv::Testing
+{
+struct MidiEvent
+{
+    int frame = 0; // offset inside the block passed to run()
+    std::vector<std::uint8_t> bytes;
+};
+
+class Lv2TestHost
+{
+public:
+    // Loads every bundle under lv2Path and finds the plug-in with the given URI.
+    Lv2TestHost (const std::string& lv2Path, const std::string& pluginUri);
+    ~Lv2TestHost();
+
+    Lv2TestHost (const Lv2TestHost&) = delete;
+    Lv2TestHost& operator= (const Lv2TestHost&) = delete;
+
+    bool foundPlugin() const;
+    std::string pluginName() const;
+    int numAudioOutputs() const;
+
+    // Instantiates and activates the plug-in; false when lilv refuses it.
+    bool instantiate (double sampleRate, int maxBlockLength);
+
+    // Runs one block of `frames` samples (at most the maximum block length) with these events;
+    // the block's output is appended to output(channel).
+    void run (int frames, const std::vector<MidiEvent>& events = {});
+
+    // Runs `frames` samples in blocks of the maximum length, the events placed at absolute frames.
+    void render (int frames, const std::vector<MidiEvent>& events = {});
+
+    const std::vector<float>& output (int channel) const { return outputs.at (size_t (channel)); }
+    void clearOutput();
+
+    float latency() const { return latencyValue; }
+
+    // Applies a preset of the plug-in by URI (from the bundle's manifest); false if unknown.
+    bool applyPreset (const std::string& presetUri);
+    std::vector<std::string> presetUris() const;
+
+    // Saves the instance's state as a Turtle string and restores one into this instance.
+    std::string saveState();
+    bool restoreState (const std::string& turtle);
+
+    // Sends a patch:Set for a parameter property (full URI) with a float value in the next run().
+    void setParameter (const std::string& propertyUri, float value);
+
+    std::uint32_t map (const std::string& uri);
+    std::string unmap (std::uint32_t urid) const;
+
+    static MidiEvent noteOn (int frame, int note, int velocity, int channel = 0);
+    static MidiEvent noteOff (int frame, int note, int channel = 0);
+    static MidiEvent controller (int frame, int number, int value, int channel = 0);
+
+    struct Impl; // lilv world, instance, features and port buffers
+
+private:
+    std::unique_ptr<Impl> impl;
+    std::vector<std::vector<float>> outputs;
+    float latencyValue = 0.0f;
+    std::map<std::string, std::uint32_t> uris;
+    std::vector<std::string> urisById;
+};
+
+} // namespace Zarv::Testing
