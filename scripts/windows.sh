@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 deliverables zarv-win and zarv-vst3 with MinGW-w64 in
 # ./build-win and runs their smoke tests under Wine. Called by scripts/test.sh; runs on its own.
-# Set ZARV_WINE_EXPECT_SOUND=1 to require sound from the VST3 smoke test's note.
+# ZARV_WINE_EXPECT_SOUND=OFF drops the check that the VST3 smoke test's note is audible.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -17,7 +17,7 @@ timeout 600 cmake -S . -B "$build" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64-x86_64.cmake \
     -DZARV_MINGW_SYSROOT="$PWD/$build/sysroot" \
     -DCMAKE_BUILD_TYPE=Release -DZARV_BUILD_TESTS=ON -DZARV_BUILD_BENCH=OFF --no-warn-unused-cli \
-    -DZARV_WINE_EXPECT_SOUND="${ZARV_WINE_EXPECT_SOUND:-OFF}" >/dev/null
+    -DZARV_WINE_EXPECT_SOUND="${ZARV_WINE_EXPECT_SOUND:-ON}" >/dev/null
 timeout 3600 cmake --build "$build" -j "$jobs"
 compiled=$((SECONDS - started - libraries))
 

@@ -94,7 +94,7 @@ TEST_F (ZarvVst3, FactoryHasVendorAndOneSynthClass)
                1);
 }
 
-TEST_F (ZarvVst3, NoteRendersFiniteOutputWithinFullScale)
+TEST_F (ZarvVst3, NotePlaysFiniteSoundWithinFullScale)
 {
     const auto synth = findSynthClass (host->classes());
     ASSERT_GE (synth, 0);
@@ -107,12 +107,11 @@ TEST_F (ZarvVst3, NoteRendersFiniteOutputWithinFullScale)
     EXPECT_EQ (rendered.nonFinite, 0);
     EXPECT_EQ (rendered.overFullScale, 0);
 
-    // Switched on (ZARV_EXPECT_SOUND=1) once the processor plays notes; until then it stays
-    // silent by design and only the bounds above are checked.
-    if (environment ("ZARV_EXPECT_SOUND") == "1")
+    // The build switches this off (ZARV_EXPECT_SOUND=0) only for a processor that cannot
+    // play yet; then just the bounds above are checked.
+    std::cout << "[ note     ] peak " << rendered.peak << '\n';
+    if (environment ("ZARV_EXPECT_SOUND") != "0")
         EXPECT_GT (rendered.peak, 1.0e-3f) << "the note produced no sound";
-    else
-        std::cout << "[ note     ] sound check off (ZARV_EXPECT_SOUND!=1); peak " << rendered.peak << '\n';
 }
 } // namespace
 } // namespace Zarv::Testing
