@@ -163,7 +163,8 @@ void ZarvProcessor::applyDelay (float* left, float* right, int n) noexcept
         delayLowpass[0] += (dL - delayLowpass[0]) * lowpass;
         delayLowpass[1] += (dR - delayLowpass[1]) * lowpass;
 
-        // Ping-pong: the mono sum enters on the left, and each line feeds the other.
+        // Ping-pong is the only routing (pingPong is always set): the mono sum enters on the left and
+        // each line feeds the other, so the echoes alternate between the sides.
         Zarv::writeDelayLine (delayLines[0], (inL + inR) * 0.5f + delayLowpass[1] * feedback);
         Zarv::writeDelayLine (delayLines[1], delayLowpass[0] * feedback);
 

@@ -1,4 +1,5 @@
 #include "engine/ZarvProcessor.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,25 @@ std::unique_ptr<ZarvProcessor> preparedProcessor (double sampleRate)
     auto p = std::make_unique<ZarvProcessor>();
     p->prepareEffects (sampleRate);
     return p;
+}
+
+// Both tail stages on with the given mix, feedback and room size.
+ZarvProcessor::FxSettings& withDelayAndReverb (ZarvProcessor& p, float mix, float feedback, float size)
+{
+    auto& fx = Access::fx (p);
+    fx.delayOn = fx.reverbOn = true;
+    fx.delayMix = fx.reverbMix = mix;
+    fx.delayFb = feedback;
+    fx.reverbSize = size;
+    return fx;
+}
+
+// The stages in the order of the audio callback.
+void runAllStages (ZarvProcessor& p, Stereo& s)
+{
+    run (p, Stage::delay, s);
+    run (p, Stage::reverb, s);
+    run (p, Stage::limiter, s);
 }
 
 float maxAbs (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
@@ -377,34 +397,23 @@ INSTANTIATE_TEST_SUITE_P (Sizes, ReverbTail, testing::Values (0.0f, 0.5f, 1.0f))
 TEST (ClearEffects, SilencesTailsUntilNewInputArrives)
 {
     const auto p = preparedProcessor (48000.0);
-    auto& fx = Access::fx (*p);
-    fx.delayOn = fx.reverbOn = true;
-    fx.delayMix = fx.reverbMix = 0.8f;
-    fx.delayFb = 0.9f;
-    fx.delayTime = 0.3f;
-    fx.reverbSize = 1.0f;
+    withDelayAndReverb (*p, 0.8f, 0.9f, 1.0f).delayTime = 0.3f;
 
-    const auto process = [&] (Stereo& s)
-    {
-        run (*p, Stage::delay, s);
-        run (*p, Stage::reverb, s);
-        run (*p, Stage::limiter, s);
-    };
     Stereo loud (24000);
     for (size_t i = 0; i < loud.left.size(); ++i)
         loud.left[i] = loud.right[i] = std::sin (0.05f * (float)i);
-    process (loud);
+    runAllStages (*p, loud);
 
     p->clearEffects();
     Stereo quiet (48000);
-    process (quiet);
+    runAllStages (*p, quiet);
     EXPECT_EQ (maxAbs (quiet.left), 0.0f);
     EXPECT_EQ (maxAbs (quiet.right), 0.0f);
 
     // A new click comes out of the limiter after its look-ahead and echoes at the set time again.
     Stereo click (24000);
     click.left[0] = 0.5f;
-    process (click);
+    runAllStages (*p, click);
     EXPECT_GT (std::abs (click.left[72]), 0.01f);
     const double t = 48000.0 * std::pow (200.0, 0.3) * 0.01;
     EXPECT_GT (maxAbs (click.left, (size_t)t + 72, (size_t)t + 76), 0.03f);
@@ -523,15 +532,36 @@ TEST (EffectsBeforePreparation, PassSignalSafely)
     Stereo s (256);
     s.left[3] = 3.0f;
     s.right[7] = kNaN;
-    run (p, Stage::delay, s);
-    run (p, Stage::reverb, s);
-    run (p, Stage::limiter, s);
+    runAllStages (p, s);
     for (size_t i = 0; i < s.left.size(); ++i)
     {
         ASSERT_TRUE (std::isfinite (s.left[i]) && std::abs (s.left[i]) <= 1.0f) << "sample " << i;
         ASSERT_TRUE (std::isfinite (s.right[i]) && std::abs (s.right[i]) <= 1.0f) << "sample " << i;
     }
     EXPECT_EQ (s.right[7], 0.0f);
+}
+
+// ---- real-time safety ----
+
+TEST (EffectsProcessing, AllocatesNothingAfterPreparation)
+{
+    const auto p = preparedProcessor (48000.0);
+    auto& fx = withDelayAndReverb (*p, 0.6f, 0.7f, 0.8f);
+
+    Stereo s (48000);
+    for (size_t i = 0; i < s.left.size(); ++i)
+        s.left[i] = s.right[i] = 2.0f * std::sin (0.01f * (float)i);
+    s.left[500] = kNaN;
+
+    Zarv::Testing::AllocationScope scope;
+    for (const bool sync : {false, true})
+    {
+        fx.delaySync = sync;
+        p->updateTempo (sync ? 97.0 : kNaN);
+        runAllStages (*p, s);
+        p->clearEffects();
+    }
+    EXPECT_EQ (scope.count(), 0u);
 }
 
 } // namespace
