@@ -126,6 +126,8 @@ void Engine::removeHeld (int note) noexcept
 void Engine::noteOnMono (int note, float velocity) noexcept
 {
     removeHeld (note);
+    if (heldNotes.size() == heldNotes.capacity()) // only notes outside 0..127 could get here
+        heldNotes.erase (heldNotes.begin());
     heldNotes.push_back (note);
     for (int i = 1; i < kVoices; ++i)
         if (voices[size_t (i)].active)
@@ -162,7 +164,10 @@ void Engine::startVoice (Voice& voice, int note, float velocity) noexcept
     voice.endCount = 0;
     voice.scanLevel = 0.0f;
     voice.scanStage = 0;
-    voice.blockPhase = int (&voice - voices.data()) % 2;
+    voice.blockPhase = 0; // even voices compute their cycles in one internal block, odd ones in the next
+    for (int i = 0; i < kVoices; ++i)
+        if (&voices[size_t (i)] == &voice)
+            voice.blockPhase = i % 2;
     voice.lfoPhase = 0.0;
     voice.lfoTarget = 2.0f * nextUniform() - 1.0f;
     voice.lfoValue = settings.lfoShape == lfoTriangle ? -1.0f
