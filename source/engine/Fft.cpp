@@ -166,6 +166,28 @@ void gatherFirstTwoPasses (const float* __restrict re, const float* __restrict i
     }
 }
 
+// gatherFirstTwoPasses for input whose bins n/4 .. 3n/4 are zero: in bit-reversed order these
+// are the middle two of every group of four, so only the outer two are read and the first two
+// passes reduce to what remains of them (the same values, a zero may differ in sign).
+void gatherFirstTwoPassesQuarterBand (const float* __restrict re, const float* __restrict im,
+                                      float* __restrict outRe, float* __restrict outIm, int order) noexcept
+{
+    const int n = 1 << order;
+    const int* reverse = fftTables()[size_t (order)].bitReverse.data();
+    const FirstTwoPasses passes;
+    for (int q = 0; q < n; q += 4)
+    {
+        const float r0 = re[reverse[q]], i0 = im[reverse[q]];
+        const float r3 = re[reverse[q + 3]], i3 = im[reverse[q + 3]];
+        const float tr = passes.c21 * -r3 - passes.d21 * -i3;
+        const float ti = passes.d21 * -r3 + passes.c21 * -i3;
+        outRe[q] = r0 + r3, outIm[q] = i0 + i3;
+        outRe[q + 1] = r0 + tr, outIm[q + 1] = i0 + ti;
+        outRe[q + 2] = r0 - r3, outIm[q + 2] = i0 - i3;
+        outRe[q + 3] = r0 - tr, outIm[q + 3] = i0 - ti;
+    }
+}
+
 // The pass over blocks of 2 half, then the pass over blocks of 4 half, on each group of four
 // elements j, j + half, j + 2 half, j + 3 half that the two passes combine, V's lanes at a
 // time (half must be a multiple of them).
@@ -347,6 +369,20 @@ void fft (float* re, float* im, int n) noexcept
     while ((1 << order) < n)
         ++order;
     transform (re, im, order);
+}
+
+void fftQuarterBand (const float* re, const float* im, float* outRe, float* outIm, int n) noexcept
+{
+    if (n < 8 || n > (1 << kMaxFftOrder) || (n & (n - 1)) != 0)
+    {
+        fft (re, im, outRe, outIm, n);
+        return;
+    }
+    int order = 0;
+    while ((1 << order) < n)
+        ++order;
+    gatherFirstTwoPassesQuarterBand (re, im, outRe, outIm, order);
+    laterPassesBest (outRe, outIm, order);
 }
 
 void fft2048 (float* re, float* im) noexcept

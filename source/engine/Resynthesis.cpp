@@ -79,7 +79,11 @@ const std::array<float, kMaxNoisePartials + 1> noisePartialLog2 = []
 // slot, then clears the bins that were filled so the work arrays stay all zero between cycles.
 void transformIntoSlot (CycleSlot& slot, float* re, float* im, int n, int filledBins) noexcept
 {
-    fft (re, im, slot.left.data(), slot.right.data(), n);
+    // A tonal spectrum (harmonics below n/4) takes the shorter way.
+    if (4 * filledBins < n)
+        fftQuarterBand (re, im, slot.left.data(), slot.right.data(), n);
+    else
+        fft (re, im, slot.left.data(), slot.right.data(), n);
     slot.left[size_t (n)] = slot.left[0];
     slot.right[size_t (n)] = slot.right[0];
     slot.length = n;

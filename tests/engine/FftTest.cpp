@@ -190,6 +190,23 @@ TEST (Fft, OutOfPlaceLeavesTheInputAndGivesTheSameResult)
     }
 }
 
+TEST (Fft, QuarterBandInputGivesTheSameValues)
+{
+    for (int n = 2; n <= 2048; n *= 2)
+    {
+        auto input = randomSignal (n, 57u + std::uint32_t (n));
+        for (int k = n / 4; k < n - n / 4; ++k)
+            if (n >= 8)
+                input.re[size_t (k)] = input.im[size_t (k)] = 0.0f;
+        auto expected = input;
+        Zarv::fft (expected.re.data(), expected.im.data(), n);
+        std::vector<float> outRe (static_cast<size_t> (n)), outIm (static_cast<size_t> (n));
+        Zarv::fftQuarterBand (input.re.data(), input.im.data(), outRe.data(), outIm.data(), n);
+        EXPECT_EQ (outRe, expected.re) << n;
+        EXPECT_EQ (outIm, expected.im) << n;
+    }
+}
+
 TEST (FftTables, HoldBitReversalAndTwiddlesPerSize)
 {
     const auto& tables = Zarv::fftTables();
