@@ -186,6 +186,17 @@ inline __m128i lowHalves (__m128i a, __m128i b) noexcept
                                _mm_shuffle_epi32 (b, _MM_SHUFFLE (2, 0, 2, 0)));
 }
 
+// The values at the four indices and at the indices after them: each pair is one 64-bit load.
+inline void neighbours (const float* channel, const int* index, __m128& at, __m128& after) noexcept
+{
+    const auto pair = [channel] (int i)
+    { return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (channel + i)); };
+    const __m128 first = _mm_movelh_ps (pair (index[0]), pair (index[1]));
+    const __m128 second = _mm_movelh_ps (pair (index[2]), pair (index[3]));
+    at = _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+    after = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+}
+
 // readOne for the four phases held in two pairs of 64-bit lanes.
 inline void readFour (const CycleView& cycle, __m128i phases01, __m128i phases23, __m128& l,
                       __m128& r) noexcept
@@ -199,12 +210,9 @@ inline void readFour (const CycleView& cycle, __m128i phases01, __m128i phases23
         lowHalves (_mm_srli_epi64 (_mm_sll_epi64 (phases01, fractionShift), 64 - kFractionBits),
                    _mm_srli_epi64 (_mm_sll_epi64 (phases23, fractionShift), 64 - kFractionBits));
     const __m128 fraction = _mm_mul_ps (_mm_cvtepi32_ps (bits), _mm_set1_ps (kFractionScale));
-    const float* L = cycle.left;
-    const float* R = cycle.right;
-    const __m128 l0 = _mm_setr_ps (L[index[0]], L[index[1]], L[index[2]], L[index[3]]);
-    const __m128 l1 = _mm_setr_ps (L[index[0] + 1], L[index[1] + 1], L[index[2] + 1], L[index[3] + 1]);
-    const __m128 r0 = _mm_setr_ps (R[index[0]], R[index[1]], R[index[2]], R[index[3]]);
-    const __m128 r1 = _mm_setr_ps (R[index[0] + 1], R[index[1] + 1], R[index[2] + 1], R[index[3] + 1]);
+    __m128 l0, l1, r0, r1;
+    neighbours (cycle.left, index, l0, l1);
+    neighbours (cycle.right, index, r0, r1);
     l = _mm_add_ps (l0, _mm_mul_ps (fraction, _mm_sub_ps (l1, l0)));
     r = _mm_add_ps (r0, _mm_mul_ps (fraction, _mm_sub_ps (r1, r0)));
 }
