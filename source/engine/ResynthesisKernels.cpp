@@ -197,19 +197,25 @@ inline void neighbours (const float* channel, const int* index, __m128& at, __m1
     after = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
 }
 
-// readOne for the four phases held in two pairs of 64-bit lanes.
-inline void readFour (const CycleView& cycle, __m128i phases01, __m128i phases23, __m128& l,
-                      __m128& r) noexcept
+// The indices and interpolation fractions of four phases, held in two pairs of 64-bit lanes,
+// in a cycle of 2^log2Length samples (as readOne computes them).
+inline void positions (int log2Length, __m128i phases01, __m128i phases23, int* index,
+                       __m128& fraction) noexcept
 {
-    const __m128i indexShift = _mm_cvtsi32_si128 (64 - cycle.log2Length);
-    const __m128i fractionShift = _mm_cvtsi32_si128 (cycle.log2Length);
-    alignas (16) int index[4];
+    const __m128i indexShift = _mm_cvtsi32_si128 (64 - log2Length);
+    const __m128i fractionShift = _mm_cvtsi32_si128 (log2Length);
     _mm_store_si128 (reinterpret_cast<__m128i*> (index),
                      lowHalves (_mm_srl_epi64 (phases01, indexShift), _mm_srl_epi64 (phases23, indexShift)));
     const __m128i bits =
         lowHalves (_mm_srli_epi64 (_mm_sll_epi64 (phases01, fractionShift), 64 - kFractionBits),
                    _mm_srli_epi64 (_mm_sll_epi64 (phases23, fractionShift), 64 - kFractionBits));
-    const __m128 fraction = _mm_mul_ps (_mm_cvtepi32_ps (bits), _mm_set1_ps (kFractionScale));
+    fraction = _mm_mul_ps (_mm_cvtepi32_ps (bits), _mm_set1_ps (kFractionScale));
+}
+
+// readOne at four positions.
+inline void readFour (const CycleView& cycle, const int* index, __m128 fraction, __m128& l,
+                      __m128& r) noexcept
+{
     __m128 l0, l1, r0, r1;
     neighbours (cycle.left, index, l0, l1);
     neighbours (cycle.right, index, r0, r1);
@@ -229,21 +235,34 @@ void playCrossFadeOf (const CycleView& fadingOut, const CycleView& fadingIn, std
     __m128i phases23 = _mm_set_epi64x (std::int64_t (phase + 3 * step), std::int64_t (phase + 2 * step));
     const __m128i step4 = _mm_set1_epi64x (std::int64_t (4 * step));
     const __m128 gain = _mm_set1_ps (level);
+    const bool sameLength = hasOld && fadingOut.log2Length == fadingIn.log2Length;
     for (; i + 3 < count; i += 4)
     {
         __m128 outL = _mm_setzero_ps(), outR = _mm_setzero_ps();
+        alignas (16) int oldIndex[4], newIndex[4];
+        __m128 oldFraction = _mm_setzero_ps(), newFraction = _mm_setzero_ps();
         if (hasOld)
         {
+            positions (fadingOut.log2Length, phases01, phases23, oldIndex, oldFraction);
             __m128 l, r;
-            readFour (fadingOut, phases01, phases23, l, r);
+            readFour (fadingOut, oldIndex, oldFraction, l, r);
             const __m128 w = _mm_loadu_ps (wOut + i);
             outL = _mm_mul_ps (l, w);
             outR = _mm_mul_ps (r, w);
         }
         if (hasNew)
         {
+            // Cycles of the same length are read at the same positions.
+            const int* index = oldIndex;
+            __m128 fraction = oldFraction;
+            if (!sameLength)
+            {
+                positions (fadingIn.log2Length, phases01, phases23, newIndex, newFraction);
+                index = newIndex;
+                fraction = newFraction;
+            }
             __m128 l, r;
-            readFour (fadingIn, phases01, phases23, l, r);
+            readFour (fadingIn, index, fraction, l, r);
             const __m128 w = _mm_loadu_ps (wIn + i);
             outL = _mm_add_ps (outL, _mm_mul_ps (l, w));
             outR = _mm_add_ps (outR, _mm_mul_ps (r, w));
