@@ -226,16 +226,23 @@ void Engine::allNotesOff() noexcept
 //==============================================================================
 void Engine::render (float* left, float* right, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
         if (blockIndex >= kBlockSize)
         {
             renderInternalBlock();
             blockIndex = 0;
         }
-        left[i] += blockLeft[size_t (blockIndex)];
-        right[i] += blockRight[size_t (blockIndex)];
-        ++blockIndex;
+        const int count = std::min (n - i, kBlockSize - blockIndex);
+        const float* fromLeft = blockLeft.data() + blockIndex;
+        const float* fromRight = blockRight.data() + blockIndex;
+        for (int j = 0; j < count; ++j)
+        {
+            left[i + j] += fromLeft[j];
+            right[i + j] += fromRight[j];
+        }
+        i += count;
+        blockIndex += count;
     }
 }
 
@@ -275,11 +282,15 @@ void Engine::renderInternalBlock() noexcept
         if (voice.active)
             runVoiceBlock (voice);
 
+    float loudest = 0.0f;
     for (int i = 0; i < kBlockSize; ++i)
-    {
-        blockLeft[size_t (i)] = softClip (blockLeft[size_t (i)]);
-        blockRight[size_t (i)] = softClip (blockRight[size_t (i)]);
-    }
+        loudest = std::max ({loudest, std::abs (blockLeft[size_t (i)]), std::abs (blockRight[size_t (i)])});
+    if (!(loudest <= kSoftClipKnee)) // most blocks never reach the knee
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            blockLeft[size_t (i)] = softClip (blockLeft[size_t (i)]);
+            blockRight[size_t (i)] = softClip (blockRight[size_t (i)]);
+        }
     publish();
 }
 

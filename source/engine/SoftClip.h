@@ -5,9 +5,11 @@
 
 namespace Zarv
 {
+constexpr float kSoftClipKnee = 0.7f;
+
 inline float softClip (float s) noexcept
 {
-    constexpr float knee = 0.7f;
+    constexpr float knee = kSoftClipKnee;
     constexpr float span = 0.3f;
     const float magnitude = std::abs (s);
     if (!(magnitude > knee))
