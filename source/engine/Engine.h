@@ -172,7 +172,8 @@ private:
     void removeHeld (int note) noexcept;
 
     void rebuildDbTable() noexcept;
-    void readColumn (int o, const MapColumn& column) noexcept;
+    void readColumn (int o, const MapColumn& column, const RowReading& rows, float lowest,
+                     float highest) noexcept;
     void runOscillator (Voice& voice, int o, const VoiceBlockValues& values, bool& keep) noexcept;
     void computeCycles (Voice& voice, int o, int slot, const VoiceBlockValues& values) noexcept;
     void computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockValues& values, double f, int H,

@@ -33,6 +33,12 @@ int nextPowerOfTwoAtLeast (int value) noexcept
     return p;
 }
 
+// The noise part's amplitude for a tonal weight wT: tonal and noise powers add up to 1.
+float noiseAmount (float wT) noexcept
+{
+    return std::sqrt (std::max (0.0f, 1.0f - wT * wT));
+}
+
 // cos and sin of 2 pi u for the generator's 24-bit uniform numbers, from a coarse and a fine
 // table of 4096 entries each: exact to float rounding and far cheaper than the library calls.
 struct UnitCircle
@@ -133,13 +139,17 @@ CycleView viewOf (const CycleSlot& slot) noexcept
 } // namespace
 
 //==============================================================================
-// The map's gains down the voice's column, interpolated between its two columns; mapGains()
-// then interpolates between rows, which together is the bilinear reading of the map.
-void Engine::readColumn (int o, const MapColumn& column) noexcept
+// The map's gains down the voice's column, interpolated between its two columns, for the rows
+// that partials from log2 frequency lowest to highest can read (with a row to spare on each
+// side); mapGains() then interpolates between rows, which together is the bilinear reading.
+void Engine::readColumn (int o, const MapColumn& column, const RowReading& rows, float lowest,
+                         float highest) noexcept
 {
+    const int first = std::max (0, int (mapRow (rows, lowest)) - 1);
+    const int last = std::min (kChannelMapRows - 1, int (mapRow (rows, highest)) + 2);
     const std::uint8_t* map = channelMaps[size_t (o)].data();
     const float fc = column.fc;
-    for (int r = 0; r < kChannelMapRows; ++r)
+    for (int r = first; r <= last; ++r)
     {
         const std::uint8_t* row = map + r * kChannelMapColumns;
         rowGain[size_t (r)] = (1.0f - fc) * dbTable[row[column.c0]] + fc * dbTable[row[column.c1]];
@@ -225,8 +235,21 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
         wT = (1.0f - n) * (1.0f - osc.noise);
     }
 
+    const float q = noiseAmount (wT);
     if (osc.thru)
-        readColumn (o, values.column);
+    {
+        // Harmonics span log2 f .. log2 (f H); noise partials start at most six octaves lower
+        // and stay below the harmonic ceiling.
+        const float log2f = float (std::log2 (f));
+        float lowest = log2f;
+        float highest = log2f + log2Table[size_t (H)];
+        if (q > kMinNoiseAmount)
+        {
+            lowest -= std::log2 (float (kMaxNoiseMultiple));
+            highest = std::max (highest, float (std::log2 (kHarmonicCeiling * sampleRate)));
+        }
+        readColumn (o, values.column, values.rows, lowest, highest);
+    }
 
     // The interpolated frame; its magnitudes also shape the noise part.
     interpolateFrame (A, B, t, H, harmonicA.data(), harmonicB.data(), magnitude.data());
@@ -262,7 +285,7 @@ void Engine::computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockV
 {
     const auto& osc = settings.osc[size_t (o)];
     const size_t oi = size_t (o);
-    const float q = std::sqrt (std::max (0.0f, 1.0f - wT * wT)); // tonal and noise powers add to 1
+    const float q = noiseAmount (wT);
     if (q <= kMinNoiseAmount)
         return;
 

@@ -28,13 +28,18 @@ inline void interpolateOne (const float* A, const float* B, float t, int k, floa
     magnitude[k] = std::sqrt (a[k] * a[k] + b[k] * b[k]);
 }
 
-inline float gainOne (const RowReading& reading, const float* rowGain, float y) noexcept
+inline float rowOf (const RowReading& reading, float y) noexcept
 {
     const float absolute = (y - kLog2Of20Hz) / kMapOctaves;
     const float relative = (y - reading.log2Voice + 1.0f) / kMapOctaves;
     const float p = absolute + (relative - absolute) * reading.keytrack + reading.rowOffset;
-    float row = p * kTopRow;
-    row = row > 0.0f ? (row < kTopRow ? row : kTopRow) : 0.0f; // NaN reads the bottom row
+    const float row = p * kTopRow;
+    return row > 0.0f ? (row < kTopRow ? row : kTopRow) : 0.0f; // NaN reads the bottom row
+}
+
+inline float gainOne (const RowReading& reading, const float* rowGain, float y) noexcept
+{
+    const float row = rowOf (reading, y);
     const int r0 = int (row);
     const int r1 = r0 < kChannelMapRows - 1 ? r0 + 1 : kChannelMapRows - 1;
     const float fr = row - float (r0);
@@ -54,6 +59,11 @@ inline void packOne (float a, float b, float g, float wT, float gL, float gR, fl
     highIm += ap * cR - bp * cL;
 }
 } // namespace
+
+float mapRow (const RowReading& reading, float y) noexcept
+{
+    return rowOf (reading, y);
+}
 
 void interpolateFrame (const float* A, const float* B, float t, int count, float* a, float* b,
                        float* magnitude) noexcept

@@ -19,6 +19,9 @@ struct RowReading
 void interpolateFrame (const float* frameA, const float* frameB, float t, int count, float* a, float* b,
                        float* magnitude) noexcept;
 
+// The map row, 0 .. 191, that a partial at log2 frequency y reads from (before interpolation).
+float mapRow (const RowReading& reading, float y) noexcept;
+
 // gains[k], k = 1..count, for partials at log2 frequency log2Base + log2k[k], read from the
 // column-interpolated rows rowGain[0..191] and interpolated between the two nearest rows.
 void mapGains (const RowReading& reading, const float* rowGain, float log2Base, const float* log2k, int count,
