@@ -405,29 +405,32 @@ void Engine::applyAmpEnvelope (Voice& voice) noexcept
     const float releaseFactor = std::exp (-kEnvelopeDecayLog / (std::max (settings.rel, 0.003f) * sr));
     const float sustain = settings.sus;
 
+    // The level of every sample first (a recurrence), then the gain applied in one sweep.
+    std::array<float, kBlockSize> levels;
     float level = voice.ampLevel;
     int stage = voice.ampStage;
-    for (int i = 0; i < kBlockSize; ++i)
+    int i = 0;
+    for (; i < kBlockSize && stage == 0; ++i)
     {
-        if (stage == 0)
+        level += attackStep;
+        if (level >= 1.0f)
         {
-            level += attackStep;
-            if (level >= 1.0f)
-            {
-                level = 1.0f;
-                stage = 1;
-            }
+            level = 1.0f;
+            stage = 1;
         }
-        else if (stage == 1)
-        {
-            level = sustain + (level - sustain) * decayFactor;
-        }
-        else
-        {
-            level *= releaseFactor;
-        }
-        blockLeft[size_t (i)] += mixLeft[size_t (i)] * level * gain;
-        blockRight[size_t (i)] += mixRight[size_t (i)] * level * gain;
+        levels[size_t (i)] = level;
+    }
+    if (stage == 1)
+        for (; i < kBlockSize; ++i)
+            levels[size_t (i)] = level = sustain + (level - sustain) * decayFactor;
+    else
+        for (; i < kBlockSize; ++i)
+            levels[size_t (i)] = level *= releaseFactor;
+
+    for (i = 0; i < kBlockSize; ++i)
+    {
+        blockLeft[size_t (i)] += mixLeft[size_t (i)] * levels[size_t (i)] * gain;
+        blockRight[size_t (i)] += mixRight[size_t (i)] * levels[size_t (i)] * gain;
     }
     voice.ampLevel = level;
     voice.ampStage = stage;
