@@ -182,7 +182,9 @@ TEST (BuiltInSounds, DigitalIsRepeatableAndDiffersFromFrameToFrame)
         EXPECT_GT (sounding.size(), 2u) << frame;
         EXPECT_LT (sounding.size(), 30u) << frame; // a sparse scatter, about one harmonic in six
         if (frame > 0)
+        {
             EXPECT_FALSE (sameFrame (table, frame, frame - 1)) << frame;
+        }
     }
 
     // Stored sounds are rebuilt from their names, so the generator's draws are pinned.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
