@@ -422,7 +422,18 @@ void ZarvProcessor::releaseSustainedNotes()
         {
             sustained[size_t (note)] = false;
             engine.noteOff (note);
+            keyboardBridge.noteSounding (note, false);
         }
+}
+
+void ZarvProcessor::endAllNotes (bool immediately)
+{
+    if (immediately)
+        engine.allNotesOff();
+    else
+        engine.releaseAll();
+    sustained.fill (false);
+    keyboardBridge.allNotesEnded();
 }
 
 void ZarvProcessor::handleMidiMessage (const juce::MidiMessage& message)
@@ -434,6 +445,7 @@ void ZarvProcessor::handleMidiMessage (const juce::MidiMessage& message)
             return;
         sustained[size_t (note)] = false;
         engine.noteOn (note, float (message.getVelocity()) / 127.0f);
+        keyboardBridge.noteSounding (note, true);
     }
     else if (message.isNoteOff()) // includes a note-on with velocity 0
     {
@@ -441,9 +453,14 @@ void ZarvProcessor::handleMidiMessage (const juce::MidiMessage& message)
         if (!juce::isPositiveAndBelow (note, 128))
             return;
         if (pedalDown)
+        {
             sustained[size_t (note)] = true;
+        }
         else
+        {
             engine.noteOff (note);
+            keyboardBridge.noteSounding (note, false);
+        }
     }
     else if (message.isController())
     {
@@ -462,13 +479,11 @@ void ZarvProcessor::handleMidiMessage (const juce::MidiMessage& message)
         }
         else if (number == 123)
         {
-            engine.releaseAll();
-            sustained.fill (false);
+            endAllNotes (false);
         }
         else if (number == 120)
         {
-            engine.allNotesOff();
-            sustained.fill (false);
+            endAllNotes (true);
         }
     }
     else if (message.isPitchWheel())
@@ -483,7 +498,6 @@ void ZarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
 
-    keyboardState.processNextMidiBuffer (midi, 0, n, true);
     buffer.clear();
     if (!prepared || buffer.getNumChannels() == 0)
         return;
@@ -519,17 +533,13 @@ void ZarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 
     if (patchChanged.exchange (false))
-    {
-        engine.releaseAll();
-        sustained.fill (false);
-    }
+        endAllNotes (false);
 
     if (const int requests = allNotesOffRequests.load(); requests != lastAllNotesOff)
     {
         lastAllNotesOff = requests;
-        engine.allNotesOff();
+        endAllNotes (true);
         clearEffects();
-        sustained.fill (false);
     }
 
     float* left = buffer.getWritePointer (0);
@@ -543,6 +553,9 @@ void ZarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         std::fill_n (scratch.begin(), n, 0.0f);
         right = scratch.data();
     }
+
+    // Keys played on screen since the last block start it; the host's events follow in time order.
+    keyboardBridge.drain ([this] (const juce::MidiMessage& message) { handleMidiMessage (message); });
 
     int cur = 0;
     for (const auto metadata : midi)

@@ -4,6 +4,7 @@
 #include "engine/ChannelMap.h"
 #include "engine/DelayLine.h"
 #include "engine/Engine.h"
+#include "engine/KeyboardBridge.h"
 #include "engine/SpectralFrame.h"
 #include "map/MapImage.h"
 
@@ -62,6 +63,8 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
     juce::MidiKeyboardState keyboardState;
+    // The audio thread reaches the on-screen keyboard only through this bridge, never its lock.
+    Zarv::KeyboardBridge keyboardBridge{keyboardState};
     std::atomic<float> pitchBend{0.0f};
     std::atomic<float> modWheel{0.0f};
 
@@ -171,6 +174,8 @@ private:
     void adoptTables();
     void handleMidiMessage (const juce::MidiMessage& message);
     void releaseSustainedNotes();
+    // Every voice released (or, immediately, stopped) and the pedal's held notes forgotten.
+    void endAllNotes (bool immediately);
 
     std::unordered_map<juce::String, ParamSource> rawParams;
     // The read-out's sources in the order it reads them, resolved once so the audio thread
