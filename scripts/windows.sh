@@ -21,10 +21,10 @@ timeout 600 cmake -S . -B "$build" -G Ninja -Wno-dev \
 timeout 3600 cmake --build "$build" -j "$jobs"
 compiled=$((SECONDS - started - libraries))
 
-timeout 1200 ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 600
-tested=$((SECONDS - started - libraries - compiled))
-
 artefacts="$build/plugin/Zarv_artefacts/Release"
 echo "windows: zarv-win  $artefacts/Standalone/Zarv.exe"
 echo "windows: zarv-vst3 $artefacts/VST3/Zarv.vst3"
-echo "windows: libraries ${libraries} s, cross build ${compiled} s, Wine tests ${tested} s"
+echo "windows: libraries ${libraries} s, cross build ${compiled} s"
+
+# The Wine tests come last, so their summary closes the output.
+timeout 1200 ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 600
