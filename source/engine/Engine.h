@@ -183,6 +183,7 @@ private:
     float nextUniform() noexcept;
     std::uint32_t nextRandom() noexcept;
 
+    // Spectrum work arrays, all zero between cycles: each cycle clears the bins it filled.
     std::vector<float> workRe = std::vector<float> (kMaxTransform, 0.0f);
     std::vector<float> workIm = std::vector<float> (kMaxTransform, 0.0f);
     std::array<float, 258> magnitude{};
