@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <vector>
 
 namespace
@@ -12,14 +11,9 @@ namespace
 std::vector<float> noise (int n)
 {
     std::vector<float> x (static_cast<size_t> (n));
-    std::uint32_t state = 2463534242u;
+    juce::Random random (2463534242);
     for (auto& s : x)
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        s = float (state & 0xffffff) / float (1 << 24) - 0.5f;
-    }
+        s = random.nextFloat() - 0.5f;
     return x;
 }
 

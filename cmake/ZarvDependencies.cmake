@@ -8,3 +8,12 @@ endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZARV_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg zlib libpng)
 find_package(JPEG REQUIRED)
+
+if(WIN32)
+    # The Windows libraries are static archives, so they are linked in dependency order
+    # with their private dependencies, and FLAC's headers must not ask for a DLL.
+    set_target_properties(PkgConfig::ZARV_CODECS PROPERTIES
+        INTERFACE_LINK_LIBRARIES "${ZARV_CODECS_STATIC_LDFLAGS}"
+        INTERFACE_LINK_OPTIONS "")
+    set_property(TARGET PkgConfig::ZARV_CODECS APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS FLAC__NO_DLL)
+endif()

@@ -126,6 +126,8 @@ void Engine::removeHeld (int note) noexcept
 void Engine::noteOnMono (int note, float velocity) noexcept
 {
     removeHeld (note);
+    if (heldNotes.size() == heldNotes.capacity()) // only notes outside 0..127 could get here
+        heldNotes.erase (heldNotes.begin());
     heldNotes.push_back (note);
     for (int i = 1; i < kVoices; ++i)
         if (voices[size_t (i)].active)
@@ -162,7 +164,10 @@ void Engine::startVoice (Voice& voice, int note, float velocity) noexcept
     voice.endCount = 0;
     voice.scanLevel = 0.0f;
     voice.scanStage = 0;
-    voice.blockPhase = int (&voice - voices.data()) % 2;
+    voice.blockPhase = 0; // even voices compute their cycles in one internal block, odd ones in the next
+    for (int i = 0; i < kVoices; ++i)
+        if (&voices[size_t (i)] == &voice)
+            voice.blockPhase = i % 2;
     voice.lfoPhase = 0.0;
     voice.lfoTarget = 2.0f * nextUniform() - 1.0f;
     voice.lfoValue = settings.lfoShape == lfoTriangle ? -1.0f
@@ -221,16 +226,23 @@ void Engine::allNotesOff() noexcept
 //==============================================================================
 void Engine::render (float* left, float* right, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
         if (blockIndex >= kBlockSize)
         {
             renderInternalBlock();
             blockIndex = 0;
         }
-        left[i] += blockLeft[size_t (blockIndex)];
-        right[i] += blockRight[size_t (blockIndex)];
-        ++blockIndex;
+        const int count = std::min (n - i, kBlockSize - blockIndex);
+        const float* fromLeft = blockLeft.data() + blockIndex;
+        const float* fromRight = blockRight.data() + blockIndex;
+        for (int j = 0; j < count; ++j)
+        {
+            left[i + j] += fromLeft[j];
+            right[i + j] += fromRight[j];
+        }
+        i += count;
+        blockIndex += count;
     }
 }
 
@@ -270,11 +282,15 @@ void Engine::renderInternalBlock() noexcept
         if (voice.active)
             runVoiceBlock (voice);
 
+    float loudest = 0.0f;
     for (int i = 0; i < kBlockSize; ++i)
-    {
-        blockLeft[size_t (i)] = softClip (blockLeft[size_t (i)]);
-        blockRight[size_t (i)] = softClip (blockRight[size_t (i)]);
-    }
+        loudest = std::max ({loudest, std::abs (blockLeft[size_t (i)]), std::abs (blockRight[size_t (i)])});
+    if (!(loudest <= kSoftClipKnee)) // most blocks never reach the knee
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            blockLeft[size_t (i)] = softClip (blockLeft[size_t (i)]);
+            blockRight[size_t (i)] = softClip (blockRight[size_t (i)]);
+        }
     publish();
 }
 
@@ -324,13 +340,13 @@ void Engine::runVoiceBlock (Voice& voice) noexcept
         440.0 * std::pow (2.0, double (lfo * settings.lfoVib / 100.0f + voice.pitch + bend - 69.0f) / 12.0);
     const float x = std::clamp (voice.mapPos, 0.0f, 1.0f) * float (kChannelMapColumns - 1);
     const int c0 = std::clamp (int (x), 0, kChannelMapColumns - 1);
-    values.reading.keytrack = settings.keytrack;
-    values.reading.log2Voice = float (std::log2 (values.voiceFrequency));
-    values.reading.rowOffset = -(2.0f * modWheel + settings.shift + lfo * settings.lfoShift) / 10.0f +
-                               0.25f * (1.0f - voice.velocity) * settings.velBright;
-    values.reading.c0 = c0;
-    values.reading.c1 = std::min (c0 + 1, kChannelMapColumns - 1);
-    values.reading.fc = x - float (c0);
+    values.rows.keytrack = settings.keytrack;
+    values.rows.log2Voice = float (std::log2 (values.voiceFrequency));
+    values.rows.rowOffset = -(2.0f * modWheel + settings.shift + lfo * settings.lfoShift) / 10.0f +
+                            0.25f * (1.0f - voice.velocity) * settings.velBright;
+    values.column.c0 = c0;
+    values.column.c1 = std::min (c0 + 1, kChannelMapColumns - 1);
+    values.column.fc = x - float (c0);
 
     mixLeft.fill (0.0f);
     mixRight.fill (0.0f);
@@ -389,29 +405,32 @@ void Engine::applyAmpEnvelope (Voice& voice) noexcept
     const float releaseFactor = std::exp (-kEnvelopeDecayLog / (std::max (settings.rel, 0.003f) * sr));
     const float sustain = settings.sus;
 
+    // The level of every sample first (a recurrence), then the gain applied in one sweep.
+    std::array<float, kBlockSize> levels;
     float level = voice.ampLevel;
     int stage = voice.ampStage;
-    for (int i = 0; i < kBlockSize; ++i)
+    int i = 0;
+    for (; i < kBlockSize && stage == 0; ++i)
     {
-        if (stage == 0)
+        level += attackStep;
+        if (level >= 1.0f)
         {
-            level += attackStep;
-            if (level >= 1.0f)
-            {
-                level = 1.0f;
-                stage = 1;
-            }
+            level = 1.0f;
+            stage = 1;
         }
-        else if (stage == 1)
-        {
-            level = sustain + (level - sustain) * decayFactor;
-        }
-        else
-        {
-            level *= releaseFactor;
-        }
-        blockLeft[size_t (i)] += mixLeft[size_t (i)] * level * gain;
-        blockRight[size_t (i)] += mixRight[size_t (i)] * level * gain;
+        levels[size_t (i)] = level;
+    }
+    if (stage == 1)
+        for (; i < kBlockSize; ++i)
+            levels[size_t (i)] = level = sustain + (level - sustain) * decayFactor;
+    else
+        for (; i < kBlockSize; ++i)
+            levels[size_t (i)] = level *= releaseFactor;
+
+    for (i = 0; i < kBlockSize; ++i)
+    {
+        blockLeft[size_t (i)] += mixLeft[size_t (i)] * levels[size_t (i)] * gain;
+        blockRight[size_t (i)] += mixRight[size_t (i)] * levels[size_t (i)] * gain;
     }
     voice.ampLevel = level;
     voice.ampStage = stage;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/ChannelMap.h"
+#include "engine/ResynthesisKernels.h"
 #include "engine/SpectralFrame.h"
 #include "engine/Voice.h"
 
@@ -139,13 +140,9 @@ public:
     std::vector<int> heldNotes; // mono mode, oldest first
 
 private:
-    // Where a voice reads the map during one internal block; see mapGain().
-    struct MapReading
+    // The voice's column on the map during one internal block.
+    struct MapColumn
     {
-        const std::uint8_t* map;
-        float keytrack;
-        float log2Voice;
-        float rowOffset;
         int c0;
         int c1;
         float fc;
@@ -158,7 +155,8 @@ private:
         float lfo;
         float scanVelocity;
         double voiceFrequency;
-        MapReading reading;
+        RowReading rows;
+        MapColumn column;
     };
 
     void renderInternalBlock() noexcept;
@@ -174,19 +172,29 @@ private:
     void removeHeld (int note) noexcept;
 
     void rebuildDbTable() noexcept;
-    float mapGain (const MapReading& reading, float log2Frequency) const noexcept;
+    void readColumn (int o, const MapColumn& column, const RowReading& rows, float lowest,
+                     float highest) noexcept;
     void runOscillator (Voice& voice, int o, const VoiceBlockValues& values, bool& keep) noexcept;
     void computeCycles (Voice& voice, int o, int slot, const VoiceBlockValues& values) noexcept;
     void computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockValues& values, double f, int H,
-                            float wT, float gL, float gR) noexcept;
+                            float wT, float halfL, float halfR) noexcept;
     void playBlock (const CycleSlot& fadingOut, const CycleSlot& fadingIn, double& phase, double frequency,
                     int blockPhase, float level) noexcept;
     float nextUniform() noexcept;
     std::uint32_t nextRandom() noexcept;
 
+    // Spectrum work arrays, all zero between cycles: each cycle clears the bins it filled.
     std::vector<float> workRe = std::vector<float> (kMaxTransform, 0.0f);
     std::vector<float> workIm = std::vector<float> (kMaxTransform, 0.0f);
     std::array<float, 258> magnitude{};
+    // Per-cycle scratch: the interpolated frame's coefficients and map gains by harmonic, the
+    // map's gains down the voice's column, and the noise partials' amplitudes.
+    std::array<float, kHarmonics + 1> harmonicA{};
+    std::array<float, kHarmonics + 1> harmonicB{};
+    std::array<float, kHarmonics + 1> harmonicGain{};
+    std::array<float, kChannelMapRows> rowGain{};
+    std::array<float, 1024> partialLevel{};
+    std::array<float, 1024> partialGain{};
     std::array<float, kBlockSize> mixLeft{};
     std::array<float, kBlockSize> mixRight{};
     std::array<float, kBlockSize> blockLeft{};

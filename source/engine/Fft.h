@@ -20,6 +20,14 @@ const std::array<FftTable, kMaxFftOrder + 1>& fftTables();
 
 // In place: X[k] = sum x[n] e^(+2 pi i k n / N). n is a power of two, 1..2048.
 void fft (float* re, float* im, int n) noexcept;
+// The same transform out of place: the input stays as it is and the result goes to outRe and
+// outIm (n floats each, not overlapping the input), equal to fft()'s to the bit.
+void fft (const float* re, const float* im, float* outRe, float* outIm, int n) noexcept;
+
+// fft() out of place for input that is zero in bins n/4 .. 3n/4 (a spectrum of real cycles
+// with room to spare above its highest harmonic); faster, with the same values (n >= 8).
+void fftQuarterBand (const float* re, const float* im, float* outRe, float* outIm, int n) noexcept;
+
 void fft2048 (float* re, float* im) noexcept;
 void fft512 (float* re, float* im) noexcept;
 

@@ -12,9 +12,6 @@ namespace Zarv
 {
 namespace
 {
-constexpr float kLog2Of20Hz = 4.321928f; // the map's bottom row
-constexpr float kMapOctaves = 10.0f;
-constexpr float kTopRow = float (kChannelMapRows - 1);
 constexpr float kAudibleByte = 3.0f;      // column bytes above this keep a "Through map" voice going
 constexpr float kMinPartialGain = 1e-5f;  // partials quieter than this on the map are left out
 constexpr double kHarmonicCeiling = 0.47; // highest partial as a fraction of the sample rate
@@ -25,6 +22,7 @@ constexpr int kMaxNoisePartials = 1023;
 constexpr int kMinTransform = 32;
 constexpr float kNoiseGain = 1.22f;
 constexpr float kMinNoiseAmount = 0.001f;
+constexpr float kSkippedPartial = -1.0f; // marks a noise partial that draws no phases
 constexpr int kCrossFadeLength = 2 * Engine::kBlockSize;
 
 int nextPowerOfTwoAtLeast (int value) noexcept
@@ -33,6 +31,12 @@ int nextPowerOfTwoAtLeast (int value) noexcept
     while (p < value)
         p *= 2;
     return p;
+}
+
+// The noise part's amplitude for a tonal weight wT: tonal and noise powers add up to 1.
+float noiseAmount (float wT) noexcept
+{
+    return std::sqrt (std::max (0.0f, 1.0f - wT * wT));
 }
 
 // cos and sin of 2 pi u for the generator's 24-bit uniform numbers, from a coarse and a fine
@@ -77,16 +81,22 @@ const std::array<float, kMaxNoisePartials + 1> noisePartialLog2 = []
     return table;
 }();
 
-void storeCycle (CycleSlot& slot, const float* re, const float* im, int n) noexcept
+// Transforms the spectrum in re/im (already halved, see the pan gains) straight into the
+// slot, then clears the bins that were filled so the work arrays stay all zero between cycles.
+void transformIntoSlot (CycleSlot& slot, float* re, float* im, int n, int filledBins) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        slot.left[size_t (i)] = 0.5f * re[i];
-        slot.right[size_t (i)] = 0.5f * im[i];
-    }
+    // A tonal spectrum (harmonics below n/4) takes the shorter way.
+    if (4 * filledBins < n)
+        fftQuarterBand (re, im, slot.left.data(), slot.right.data(), n);
+    else
+        fft (re, im, slot.left.data(), slot.right.data(), n);
     slot.left[size_t (n)] = slot.left[0];
     slot.right[size_t (n)] = slot.right[0];
     slot.length = n;
+    std::fill_n (re + 1, filledBins, 0.0f);
+    std::fill_n (im + 1, filledBins, 0.0f);
+    std::fill_n (re + n - filledBins, filledBins, 0.0f);
+    std::fill_n (im + n - filledBins, filledBins, 0.0f);
 }
 
 void storeSilentCycle (CycleSlot& slot, int n) noexcept
@@ -96,49 +106,54 @@ void storeSilentCycle (CycleSlot& slot, int n) noexcept
     slot.length = n;
 }
 
-// The slot's value at a phase in [0, 1), interpolated linearly.
-inline void readCycle (const CycleSlot& slot, double phase, float& left, float& right) noexcept
+// The cross-fade weights of the new cycle, (i + 1) / 256, and of the old one, 1 - (i + 1) / 256.
+struct CrossFade
 {
-    const double position = slot.length * phase;
-    const int index = int (position);
-    const float fraction = float (position - index);
-    const float* l = slot.left.data() + index;
-    const float* r = slot.right.data() + index;
-    left = l[0] + fraction * (l[1] - l[0]);
-    right = r[0] + fraction * (r[1] - r[0]);
-}
+    std::array<float, kCrossFadeLength> in{}, out{};
 
-// Keeps the phase in [0, 1) whatever the step, so a cycle is never read past its end.
-inline void advancePhase (double& phase, double increment) noexcept
-{
-    phase += increment;
-    if (phase >= 1.0)
+    CrossFade()
     {
-        phase -= 1.0;
-        if (phase >= 1.0)
-            phase -= std::floor (phase);
+        for (int i = 0; i < kCrossFadeLength; ++i)
+        {
+            in[size_t (i)] = float (i + 1) / float (kCrossFadeLength);
+            out[size_t (i)] = 1.0f - in[size_t (i)];
+        }
     }
+};
+
+const CrossFade crossFade;
+
+// Playback runs the phase as a 64-bit fraction of a cycle, so it wraps into [0, 1) by itself
+// whatever the step, and a cycle of 2^m samples is read at index phase >> (64 - m).
+constexpr double kFullCycle = 18446744073709551616.0; // 2^64
+
+CycleView viewOf (const CycleSlot& slot) noexcept
+{
+    if (slot.length <= 0)
+        return {nullptr, nullptr, 0};
+    int m = 0;
+    while ((1 << m) < slot.length)
+        ++m;
+    return {slot.left.data(), slot.right.data(), m};
 }
 } // namespace
 
 //==============================================================================
-float Engine::mapGain (const MapReading& reading, float log2Frequency) const noexcept
+// The map's gains down the voice's column, interpolated between its two columns, for the rows
+// that partials from log2 frequency lowest to highest can read (with a row to spare on each
+// side); mapGains() then interpolates between rows, which together is the bilinear reading.
+void Engine::readColumn (int o, const MapColumn& column, const RowReading& rows, float lowest,
+                         float highest) noexcept
 {
-    const float absolute = (log2Frequency - kLog2Of20Hz) / kMapOctaves;
-    const float relative = (log2Frequency - reading.log2Voice + 1.0f) / kMapOctaves;
-    const float p = absolute + (relative - absolute) * reading.keytrack + reading.rowOffset;
-    float row = p * kTopRow;
-    row = row > 0.0f ? (row < kTopRow ? row : kTopRow) : 0.0f; // NaN reads the bottom row
-
-    const int r0 = int (row);
-    const int r1 = r0 < kChannelMapRows - 1 ? r0 + 1 : kChannelMapRows - 1;
-    const float fr = row - float (r0);
-    const float fc = reading.fc;
-    const std::uint8_t* low = reading.map + r0 * kChannelMapColumns;
-    const std::uint8_t* high = reading.map + r1 * kChannelMapColumns;
-    const auto m = [this] (std::uint8_t byte) { return dbTable[byte]; };
-    return (1.0f - fr) * ((1.0f - fc) * m (low[reading.c0]) + fc * m (low[reading.c1])) +
-           fr * ((1.0f - fc) * m (high[reading.c0]) + fc * m (high[reading.c1]));
+    const int first = std::max (0, int (mapRow (rows, lowest)) - 1);
+    const int last = std::min (kChannelMapRows - 1, int (mapRow (rows, highest)) + 2);
+    const std::uint8_t* map = channelMaps[size_t (o)].data();
+    const float fc = column.fc;
+    for (int r = first; r <= last; ++r)
+    {
+        const std::uint8_t* row = map + r * kChannelMapColumns;
+        rowGain[size_t (r)] = (1.0f - fc) * dbTable[row[column.c0]] + fc * dbTable[row[column.c1]];
+    }
 }
 
 void Engine::runOscillator (Voice& voice, int o, const VoiceBlockValues& values, bool& keep) noexcept
@@ -156,11 +171,7 @@ void Engine::runOscillator (Voice& voice, int o, const VoiceBlockValues& values,
         voice.tonalSlots[oi][size_t (fadingIn)].length = 0;
         voice.noiseSlots[oi][size_t (fadingIn)].length = 0;
         if (plays)
-        {
-            VoiceBlockValues oscValues = values;
-            oscValues.reading.map = channelMaps[oi].data();
-            computeCycles (voice, o, fadingIn, oscValues);
-        }
+            computeCycles (voice, o, fadingIn, values);
     }
 
     playBlock (voice.noiseSlots[oi][size_t (fadingOut)], voice.noiseSlots[oi][size_t (fadingIn)],
@@ -188,8 +199,6 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
         return;
     const int H = int (std::min (harmonicLimit, double (kHarmonics)));
     const int N = std::clamp (4 * nextPowerOfTwoAtLeast (H + 1), kMinTransform, kMaxTransform);
-    std::fill_n (workRe.begin(), N, 0.0f);
-    std::fill_n (workIm.begin(), N, 0.0f);
 
     const float S = osc.scan >= 0.0f ? osc.scan * voice.scanLevel : -osc.scan * (1.0f - voice.scanLevel);
     const float fp =
@@ -212,6 +221,11 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
     const float angle = (settings.width * osc.pan + 1.0f) * quarterPi;
     const float gL = std::sqrt (2.0f) * std::cos (angle);
     const float gR = std::sqrt (2.0f) * std::sin (angle);
+    // A cycle is half the transform of its spectrum. Halving is exact and commutes with every
+    // product and sum of the transform, so the pan gains carry the half and the transform's
+    // output is the cycle itself.
+    const float halfL = 0.5f * gL;
+    const float halfR = 0.5f * gR;
 
     float wT = 0.0f;
     if (!osc.isNoise)
@@ -221,54 +235,57 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
         wT = (1.0f - n) * (1.0f - osc.noise);
     }
 
-    const float log2f = float (std::log2 (f));
+    const float q = noiseAmount (wT);
+    if (osc.thru)
+    {
+        // Harmonics span log2 f .. log2 (f H); noise partials start at most six octaves lower
+        // and stay below the harmonic ceiling.
+        const float log2f = float (std::log2 (f));
+        float lowest = log2f;
+        float highest = log2f + log2Table[size_t (H)];
+        if (q > kMinNoiseAmount)
+        {
+            lowest -= std::log2 (float (kMaxNoiseMultiple));
+            highest = std::max (highest, float (std::log2 (kHarmonicCeiling * sampleRate)));
+        }
+        readColumn (o, values.column, values.rows, lowest, highest);
+    }
+
+    // The interpolated frame; its magnitudes also shape the noise part.
+    interpolateFrame (A, B, t, H, harmonicA.data(), harmonicB.data(), magnitude.data());
+
     float* re = workRe.data();
     float* im = workIm.data();
-    for (int k = 1; k <= H; ++k)
+    if (wT > 0.0f)
     {
-        const size_t ai = size_t (2 * (k - 1));
-        const float a = A[ai] + t * (B[ai] - A[ai]);
-        const float b = A[ai + 1] + t * (B[ai + 1] - A[ai + 1]);
-        magnitude[size_t (k)] = std::sqrt (a * a + b * b);
-        if (!(wT > 0.0f) || (a == 0.0f && b == 0.0f))
-            continue;
-        float g = 1.0f;
         if (osc.thru)
-        {
-            g = mapGain (values.reading, log2f + log2Table[size_t (k)]);
-            if (g < kMinPartialGain)
-                continue;
-        }
-        const float ap = a * wT;
-        const float bp = -b * wT;
-        const float cL = gL * g;
-        const float cR = gR * g;
-        re[k] += ap * cL - bp * cR;
-        im[k] += ap * cR + bp * cL;
-        re[N - k] += ap * cL + bp * cR;
-        im[N - k] += ap * cR - bp * cL;
+            mapGains (values.rows, rowGain.data(), float (std::log2 (f)), log2Table.data(), H,
+                      harmonicGain.data());
+        else
+            std::fill_n (harmonicGain.begin() + 1, H, 1.0f);
+        packStereoHarmonics (harmonicA.data(), harmonicB.data(), harmonicGain.data(), H, kMinPartialGain, wT,
+                             halfL, halfR, re, im, N);
     }
 
     auto& tonal = voice.tonalSlots[oi][size_t (slot)];
     if (wT > 0.0f)
     {
-        fft (re, im, N);
-        storeCycle (tonal, re, im, N);
+        transformIntoSlot (tonal, re, im, N, H);
     }
     else
     {
         storeSilentCycle (tonal, N);
     }
 
-    computeNoiseCycle (voice, o, slot, values, f, H, wT, gL, gR);
+    computeNoiseCycle (voice, o, slot, values, f, H, wT, halfL, halfR);
 }
 
 void Engine::computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockValues& values, double f,
-                                int H, float wT, float gL, float gR) noexcept
+                                int H, float wT, float halfL, float halfR) noexcept
 {
     const auto& osc = settings.osc[size_t (o)];
     const size_t oi = size_t (o);
-    const float q = std::sqrt (std::max (0.0f, 1.0f - wT * wT)); // tonal and noise powers add to 1
+    const float q = noiseAmount (wT);
     if (q <= kMinNoiseAmount)
         return;
 
@@ -289,52 +306,52 @@ void Engine::computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockV
     const int Nn = std::clamp (2 * nextPowerOfTwoAtLeast (count + 1), kMinTransform, kMaxTransform);
     float* re = workRe.data();
     float* im = workIm.data();
-    std::fill_n (re, Nn, 0.0f);
-    std::fill_n (im, Nn, 0.0f);
     magnitude[0] = 0.0f;
     magnitude[size_t (H + 1)] = 0.0f;
 
-    const float log2fn = float (std::log2 (fn));
     const float amount = q * kNoiseGain / std::sqrt (float (mult));
     const float inverseMult = 1.0f / float (mult);
     const int last = std::min (count, Nn / 2 - 1);
+    float* gains = partialGain.data();
+    if (osc.thru)
+        mapGains (values.rows, rowGain.data(), float (std::log2 (fn)), noisePartialLog2.data(), last, gains);
+
+    float* level = partialLevel.data();
     for (int k = 1; k <= last; ++k)
     {
+        // The frame's magnitudes between its harmonics, rising from 0 below the first.
         const float d = float (k) * inverseMult; // exact: mult is a power of two
-        float m;
-        if (d < 1.0f)
-        {
-            m = magnitude[1] * d;
-        }
-        else
-        {
-            const int below = int (d);
-            const float fraction = d - float (below);
-            m = magnitude[size_t (below)] +
-                fraction * (magnitude[size_t (below + 1)] - magnitude[size_t (below)]);
-        }
-        float v = m * amount;
+        const int below = int (d);
+        const float fraction = d - float (below);
+        const float m = below == 0 ? magnitude[1] * d
+                                   : magnitude[size_t (below)] + fraction * (magnitude[size_t (below + 1)] -
+                                                                             magnitude[size_t (below)]);
+        const float v = m * amount;
         if (!(v > 0.0f))
+            level[k] = kSkippedPartial;
+        else if (osc.thru)
+            level[k] = gains[k] < kMinPartialGain ? kSkippedPartial : v * gains[k];
+        else
+            level[k] = v;
+    }
+
+    // Random phases, drawn only for the partials kept, in increasing order.
+    for (int k = 1; k <= last; ++k)
+    {
+        const float v = level[k];
+        if (v == kSkippedPartial)
             continue;
-        if (osc.thru)
-        {
-            const float g = mapGain (values.reading, log2fn + noisePartialLog2[size_t (k)]);
-            if (g < kMinPartialGain)
-                continue;
-            v *= g;
-        }
         float cos1, sin1, cos2, sin2;
         unitCircle.cosSin (nextRandom() & 0xFFFFFFu, cos1, sin1);
         unitCircle.cosSin (nextRandom() & 0xFFFFFFu, cos2, sin2);
-        const float L = v * gL;
-        const float R = v * gR;
+        const float L = v * halfL;
+        const float R = v * halfR;
         re[k] += L * cos1 - R * sin2;
         im[k] += L * sin1 + R * cos2;
         re[Nn - k] += L * cos1 + R * sin2;
         im[Nn - k] += R * cos2 - L * sin1;
     }
-    fft (re, im, Nn);
-    storeCycle (noiseSlot, re, im, Nn);
+    transformIntoSlot (noiseSlot, re, im, Nn, last);
 }
 
 void Engine::playBlock (const CycleSlot& fadingOut, const CycleSlot& fadingIn, double& phase,
@@ -346,26 +363,16 @@ void Engine::playBlock (const CycleSlot& fadingOut, const CycleSlot& fadingIn, d
         return;
 
     double increment = frequency / sampleRate;
-    if (!(increment >= 0.0 && increment < 1.0e9))
-        increment = 0.0;
+    increment = increment >= 0.0 && increment < 1.0e9 ? increment - std::floor (increment) : 0.0;
     if (!(phase >= 0.0 && phase < 1.0))
         phase = 0.0;
+    auto fixedPhase = std::uint64_t (phase * kFullCycle);
+    const auto step = std::uint64_t (increment * kFullCycle);
 
-    const int fadeStart = kBlockSize * blockPhase + 1;
-    for (int i = 0; i < kBlockSize; ++i)
-    {
-        const float w = float (i + fadeStart) / float (kCrossFadeLength);
-        float oldL = 0.0f, oldR = 0.0f, newL = 0.0f, newR = 0.0f;
-        if (hasOld)
-            readCycle (fadingOut, phase, oldL, oldR);
-        if (hasNew)
-            readCycle (fadingIn, phase, newL, newR);
-        const float outL = oldL * (1.0f - w) + newL * w;
-        const float outR = oldR * (1.0f - w) + newR * w;
-        mixLeft[size_t (i)] += outL * level;
-        mixRight[size_t (i)] += outR * level;
-        advancePhase (phase, increment);
-    }
+    const int fadeStart = kBlockSize * blockPhase;
+    playCrossFade (viewOf (fadingOut), viewOf (fadingIn), fixedPhase, step, crossFade.out.data() + fadeStart,
+                   crossFade.in.data() + fadeStart, level, mixLeft.data(), mixRight.data(), kBlockSize);
+    phase = double (fixedPhase >> 11) * (1.0 / 9007199254740992.0); // 53 bits: exact and below 1
 }
 
 } // namespace Zarv

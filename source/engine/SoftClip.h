@@ -5,12 +5,14 @@
 
 namespace Zarv
 {
+constexpr float kSoftClipKnee = 0.7f;
+
 inline float softClip (float s) noexcept
 {
-    constexpr float knee = 0.7f;
+    constexpr float knee = kSoftClipKnee;
     constexpr float span = 0.3f;
     const float magnitude = std::abs (s);
-    if (! (magnitude > knee))
+    if (!(magnitude > knee))
         return s;
     return std::copysign (knee + span * std::tanh ((magnitude - knee) / span), s);
 }

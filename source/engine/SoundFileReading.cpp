@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace Zarv
@@ -26,6 +27,44 @@ bool storesEverySample (const juce::AudioFormatReader& reader)
     const auto& format = reader.getFormatName();
     return format == juce::WavAudioFormat().getFormatName() ||
            format == juce::AiffAudioFormat().getFormatName();
+}
+
+// The framework's WAV and AIFF readers allocate a metadata chunk's declared size before reading
+// it: a few bytes of file can ask for 4 GiB. Every chunk but the samples must fit in the file; the
+// samples' own length is bounded when they are read.
+bool chunksFitTheFile (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    if (!stream.openedOk())
+        return true; // no reader will open it either
+    juce::BufferedInputStream in (stream, 4096);
+
+    char id[4] = {};
+    in.read (id, 4);
+    const bool littleEndian = std::memcmp (id, "RIFF", 4) == 0 || std::memcmp (id, "RF64", 4) == 0;
+    if (!littleEndian && std::memcmp (id, "FORM", 4) != 0)
+        return true;
+
+    const std::int64_t fileBytes = stream.getTotalLength();
+    const auto readLength = [&in, littleEndian]
+    { return std::uint32_t (littleEndian ? in.readInt() : in.readIntBigEndian()); };
+    const std::int64_t declaredEnd = 8 + std::int64_t (readLength());
+    const std::int64_t end = std::memcmp (id, "RIFF", 4) == 0 || !littleEndian
+                                 ? std::min (declaredEnd, fileBytes)
+                                 : fileBytes; // RF64 keeps its sizes elsewhere
+    std::int64_t position = 12;
+    while (position + 8 <= end)
+    {
+        in.setPosition (position);
+        in.read (id, 4);
+        const std::int64_t length = readLength();
+        position += 8;
+        const bool samples = std::memcmp (id, littleEndian ? "data" : "SSND", 4) == 0;
+        if (!samples && length > fileBytes - position)
+            return false;
+        position += length + (length & 1);
+    }
+    return true;
 }
 
 // These readers decode 8, 16, 24 and 32 bits only. They accept headers with other sizes and then
@@ -57,6 +96,8 @@ std::int64_t samplesToRead (const juce::AudioFormatReader& reader, const juce::F
 
 std::optional<MonoSound> readMonoSound (const juce::File& file, std::int64_t maxSamples)
 {
+    if (!chunksFitTheFile (file))
+        return std::nullopt;
     const auto reader = createReader (file);
     if (reader == nullptr || !hasReadableLayout (*reader))
         return std::nullopt;

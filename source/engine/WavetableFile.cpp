@@ -22,7 +22,7 @@ constexpr int kMaxStandardFrames = 1024;
 constexpr int kSmallerFrameSizes[] = {1024, 512, 256};
 
 constexpr int kClmScanBytes = 65536;
-constexpr int kClmMinFileBytes = 13;
+constexpr int kClmMinBytes = 13;  // "clm ", its size and at least one byte of text
 constexpr int kClmTextOffset = 8; // past "clm " and the chunk size
 constexpr int kClmMaxTextBytes = 32;
 
@@ -122,11 +122,11 @@ int readClmFrameSize (const juce::File& file)
 {
     const auto bytes = readFileStart (file, kClmScanBytes);
     const int size = int (bytes.getSize());
-    if (size < kClmMinFileBytes)
+    if (size < kClmMinBytes)
         return 0;
 
     const auto* data = static_cast<const std::uint8_t*> (bytes.getData());
-    for (int p = 0; p + 12 < size; ++p)
+    for (int p = 0; p + kClmMinBytes <= size; ++p)
     {
         if (std::memcmp (data + p, "clm ", 4) != 0)
             continue;

@@ -176,6 +176,36 @@ TEST (Fft, EqualsThePlainButterfliesBitForBit)
     }
 }
 
+TEST (Fft, OutOfPlaceVariantsLeaveTheInputAndGiveTheSameValues)
+{
+    using OutOfPlace = void (*) (const float*, const float*, float*, float*, int);
+    struct Variant
+    {
+        const char* name;
+        OutOfPlace transform;
+        bool quarterBand; // input zero in bins n/4 .. 3n/4
+    };
+    const Variant variants[] = {{"fft", Zarv::fft, false}, {"fftQuarterBand", Zarv::fftQuarterBand, true}};
+    for (const auto& variant : variants)
+        for (int n = 2; n <= 2048; n *= 2)
+        {
+            auto input = randomSignal (n, 31u + std::uint32_t (n));
+            if (variant.quarterBand && n >= 8)
+                for (int k = n / 4; k < n - n / 4; ++k)
+                    input.re[size_t (k)] = input.im[size_t (k)] = 0.0f;
+            auto expected = input;
+            Zarv::fft (expected.re.data(), expected.im.data(), n);
+
+            const auto kept = input;
+            std::vector<float> outRe (static_cast<size_t> (n)), outIm (static_cast<size_t> (n));
+            variant.transform (input.re.data(), input.im.data(), outRe.data(), outIm.data(), n);
+            EXPECT_EQ (outRe, expected.re) << variant.name << " " << n;
+            EXPECT_EQ (outIm, expected.im) << variant.name << " " << n;
+            EXPECT_EQ (input.re, kept.re) << variant.name << " " << n;
+            EXPECT_EQ (input.im, kept.im) << variant.name << " " << n;
+        }
+}
+
 TEST (FftTables, HoldBitReversalAndTwiddlesPerSize)
 {
     const auto& tables = Zarv::fftTables();

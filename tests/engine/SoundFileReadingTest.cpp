@@ -19,6 +19,15 @@ std::vector<float> interleave (const std::vector<float>& mono, int channels)
     return out;
 }
 
+// The same short cycle on every channel.
+WavFixture everyChannel (int channels)
+{
+    WavFixture w;
+    w.channels = channels;
+    w.samples = interleave (sineWave (16, 16.0), channels);
+    return w;
+}
+
 // Headers that ask for more than the file holds are read within the file's real size.
 struct HeaderCase
 {
@@ -48,24 +57,25 @@ const HeaderCase kHeaderCases[] = {
          return w;
      },
      false},
-    {"sixtyFiveChannels",
+    {"sixtyFiveChannels", [] { return everyChannel (65); }, false},
+    {"metadataFits",
      []
      {
-         WavFixture w;
-         w.channels = 65;
-         w.samples = interleave (sineWave (16, 16.0), 65);
-         return w;
-     },
-     false},
-    {"sixtyFourChannels",
-     []
-     {
-         WavFixture w;
-         w.channels = 64;
-         w.samples = interleave (sineWave (16, 16.0), 64);
+         WavFixture w = everyChannel (1);
+         w.extraChunks = {{"bext", std::string (20, 'b')}, {"LIST", "INFOtext"}};
          return w;
      },
      true},
+    // The framework's reader would allocate the declared 4 GiB before reading a byte of it.
+    {"metadataFarPastTheEnd",
+     []
+     {
+         WavFixture w = everyChannel (1);
+         w.extraChunks = {{"bext", std::string (20, 'b'), 0xfffffff0}};
+         return w;
+     },
+     false},
+    {"sixtyFourChannels", [] { return everyChannel (64); }, true},
 };
 
 class CraftedHeaders : public testing::TestWithParam<HeaderCase>
@@ -90,9 +100,9 @@ TEST_P (CraftedHeaders, NeverReadMoreThanTheFileHolds)
 INSTANTIATE_TEST_SUITE_P (SoundFileReading, CraftedHeaders, testing::ValuesIn (kHeaderCases),
                           [] (const auto& info) { return std::string (info.param.label); });
 
-// Sample sizes the framework's uncompressed readers accept but cannot decode: zero-byte frames
-// divide by zero, frames larger than their buffer never advance.
-TEST (SoundFileReading, UndecodableSampleSizesAreRefused)
+// Sample sizes the framework's uncompressed readers accept but cannot decode (zero-byte frames
+// divide by zero, frames larger than their buffer never advance) and chunks larger than the file.
+TEST (SoundFileReading, UndecodableAiffAndWavLayoutsAreRefused)
 {
     struct Case
     {
@@ -111,6 +121,10 @@ TEST (SoundFileReading, UndecodableSampleSizesAreRefused)
         {"aiffZeroBits", "zero.aif", aiffBytes (16, 0x30010000, 0, samples), false},
         {"aiffHugeFrames", "huge.aif", aiffBytes (1, 64, 65535, samples), false},
         {"aiff12", "twelve.aif", aiffBytes (1, 64, 12, samples), false},
+        {"aiffInstrumentFits", "inst.aif", aiffBytes (1, 64, 16, samples, {"INST", std::string (20, 'i')}),
+         true},
+        {"aiffInstrumentPastTheEnd", "inst-huge.aif",
+         aiffBytes (1, 64, 16, samples, {"INST", std::string (20, 'i'), 0x7ffffff0}), false},
         {"wav12", "twelve.wav", wavBytes (twelveBits), false},
     };
     TempFolder folder;

@@ -44,6 +44,14 @@ inline std::vector<float> sineWave (int n, double period, float level = 0.8f)
     return x;
 }
 
+// A chunk whose header may claim more bytes than it holds.
+struct RawChunk
+{
+    std::string id;
+    std::string content;
+    std::int64_t declaredBytes = -1; // the content's size when negative
+};
+
 // A WAV file built byte by byte, so headers can say what the tests want them to say.
 struct WavFixture
 {
@@ -55,6 +63,7 @@ struct WavFixture
     std::int64_t declaredDataBytes = -1; // the real size when negative
     std::int64_t declaredChannels = -1;  // the real count when negative
     int declaredBits = -1;               // the real size when negative
+    std::vector<RawChunk> extraChunks;   // after the "clm " chunks, before the data
 };
 
 inline void appendChunk (juce::MemoryOutputStream& out, const char* id, const void* data, size_t size)
@@ -93,6 +102,13 @@ inline juce::MemoryBlock wavBytes (const WavFixture& w)
     appendChunk (body, "fmt ", fmt.getData(), fmt.getDataSize());
     for (const auto& text : w.clmTexts)
         appendChunk (body, "clm ", text.data(), text.size());
+    for (const auto& chunk : w.extraChunks)
+    {
+        body.write (chunk.id.data(), 4);
+        body.writeInt (
+            int (chunk.declaredBytes >= 0 ? chunk.declaredBytes : std::int64_t (chunk.content.size())));
+        body.write (chunk.content.data(), chunk.content.size());
+    }
     body.write ("data", 4);
     body.writeInt (int (w.declaredDataBytes >= 0 ? w.declaredDataBytes : std::int64_t (data.getDataSize())));
     body.write (data.getData(), data.getDataSize());
@@ -106,7 +122,7 @@ inline juce::MemoryBlock wavBytes (const WavFixture& w)
 
 // An AIFF file of big-endian 16-bit samples at 44100 Hz whose header says what the test wants.
 inline juce::MemoryBlock aiffBytes (int channels, std::uint32_t frames, int bits,
-                                    const std::vector<float>& samples)
+                                    const std::vector<float>& samples, const RawChunk& extra = {})
 {
     juce::MemoryOutputStream body;
     body.write ("AIFFCOMM", 8);
@@ -116,6 +132,13 @@ inline juce::MemoryBlock aiffBytes (int channels, std::uint32_t frames, int bits
     body.writeShortBigEndian (short (bits));
     const std::uint8_t rate44100[10] = {0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0};
     body.write (rate44100, sizeof (rate44100));
+    if (!extra.id.empty())
+    {
+        body.write (extra.id.data(), 4);
+        body.writeIntBigEndian (
+            int (extra.declaredBytes >= 0 ? extra.declaredBytes : std::int64_t (extra.content.size())));
+        body.write (extra.content.data(), extra.content.size());
+    }
     body.write ("SSND", 4);
     body.writeIntBigEndian (int (8 + 2 * samples.size()));
     body.writeIntBigEndian (0); // offset

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Starts a Windows standalone program under Wine on its own X server and checks that it
+# shows a top-level window with the given title and keeps running for the given seconds.
+#   standalone-window.sh PREFIX PROGRAM TITLE SECONDS
+set -uo pipefail
+export WINEPREFIX="$1" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+program="$2" title="$3" seconds="$4"
+work="$(mktemp -d)"
+xvfb=0 app=0
+
+finish() {
+    ((app)) && kill "$app" 2>/dev/null
+    timeout 20 wineserver -k 2>/dev/null
+    ((xvfb)) && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+    echo "standalone-window: $*" >&2
+    [[ -s "$work/program.log" ]] && tail -n 20 "$work/program.log" >&2
+    exit 1
+}
+
+# The X server picks a free display and reports it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.2; done
+[[ -s "$work/display" ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# A top-level window is a child of the root window: no window manager runs here.
+hasWindow() {
+    timeout 10 xwininfo -root -children 2>/dev/null | grep -qF "\"$title\": ("
+}
+
+timeout -k 10 $((seconds + 150)) wine "$program" >"$work/program.log" 2>&1 &
+app=$!
+start=$SECONDS
+until hasWindow; do
+    kill -0 "$app" 2>/dev/null || fail "the program ended before it showed a window \"$title\""
+    ((SECONDS - start < 120)) || fail "no window \"$title\" within 120 s"
+    sleep 1
+done
+echo "standalone-window: window \"$title\" shown after $((SECONDS - start)) s"
+
+sleep "$seconds"
+kill -0 "$app" 2>/dev/null || fail "the program ended within $seconds s of showing its window"
+hasWindow || fail "the window \"$title\" went away within $seconds s"
+echo "standalone-window: still running with its window after $seconds s"
