@@ -1,6 +1,7 @@
 #include "engine/BuiltInSounds.h"
 
 #include "engine/FrameSynthesis.h"
+#include "engine/XorShift32.h"
 
 #include <algorithm>
 #include <array>
@@ -14,20 +15,6 @@ namespace
 constexpr double kTwoPi = 2.0 * 3.14159265358979323846;
 
 using Harmonics = std::pair<double, double>;
-
-// The random sounds' generator: fixed seeds keep each table the same on every run and machine.
-struct Xorshift32
-{
-    std::uint32_t state;
-
-    double next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return double (state & 0xFFFFFFu) / double (1u << 24);
-    }
-};
 
 bool isOdd (int k)
 {
@@ -239,7 +226,7 @@ Wavetable digital()
 {
     constexpr int kHighestRandomHarmonic = 64;
     constexpr double kPartialChance = 0.18;
-    Xorshift32 random{77};
+    XorShift32 random{77}; // fixed seeds keep each table the same on every run and machine
 
     return framesFrom (
         [&random] (int) -> HarmonicFunction
@@ -248,9 +235,9 @@ Wavetable digital()
             {
                 if (k == 1)
                     return Harmonics{0.0, 0.5};
-                if (k > kHighestRandomHarmonic || random.next() >= kPartialChance)
+                if (k > kHighestRandomHarmonic || random.nextUniform() >= kPartialChance)
                     return Harmonics{0.0, 0.0};
-                return Harmonics{0.0, (random.next() + 0.3) / std::sqrt (double (k))};
+                return Harmonics{0.0, (random.nextUniform() + 0.3) / std::sqrt (double (k))};
             };
         });
 }
@@ -259,12 +246,12 @@ Wavetable digital()
 // engine plays this table as noise.
 Wavetable noise()
 {
-    Xorshift32 random{9};
+    XorShift32 random{9};
     std::array<double, kFrameFloats> coefficients{};
     double sum = 0.0;
     for (int k = 1; k <= kHarmonics; ++k)
     {
-        const double phase = kTwoPi * random.next();
+        const double phase = kTwoPi * random.nextUniform();
         coefficients[size_t (2 * (k - 1))] = std::cos (phase) / std::sqrt (double (k));
         coefficients[size_t (2 * (k - 1) + 1)] = std::sin (phase) / std::sqrt (double (k));
         sum += 0.5 / k;
