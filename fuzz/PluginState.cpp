@@ -1,5 +1,5 @@
 // Fuzz target: arbitrary bytes restored as plug-in state into one processor, which must then play.
-#include "engine/ZarvProcessor.h"
+#include "engine/processor/ZarvProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

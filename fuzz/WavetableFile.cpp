@@ -1,5 +1,5 @@
 // Fuzz target: arbitrary bytes read as a wavetable file under every extension the reader accepts.
-#include "engine/WavetableFile.h"
+#include "engine/files/WavetableFile.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Writes the seed files of the PluginState fuzz target into the folder given: the state of every
 // factory program, an edited sound, and damaged copies of it (the same cases the state tests use).
-#include "engine/StateTestFixtures.h"
+#include "engine/processor/StateTestFixtures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 // Small wavetables, maps and measurements shared by the engine's tests.
 #pragma once
 
-#include "engine/ChannelMap.h"
-#include "engine/Engine.h"
-#include "engine/SpectralFrame.h"
+#include "engine/transform/SpectralFrame.h"
+#include "engine/voices/ChannelMap.h"
+#include "engine/voices/Engine.h"
 
 #include <array>
 #include <cmath>

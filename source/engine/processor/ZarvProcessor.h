@@ -1,0 +1,214 @@
+// The plug-in processor: the owner of all sound state and the framework's entry point.
+// Room engine/processor: the processor, its state tree, effects, parameter layout, value texts and
+// keyboard bridge. The top floor of the engine: may include every other room and map/.
+#pragma once
+
+#include "engine/processor/DelayLine.h"
+#include "engine/processor/KeyboardBridge.h"
+#include "engine/transform/SpectralFrame.h"
+#include "engine/voices/ChannelMap.h"
+#include "engine/voices/Engine.h"
+#include "map/MapImage.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class ZarvProcessor : public juce::AudioProcessor
+{
+public:
+    ZarvProcessor();
+    ~ZarvProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Message-thread operations of the editor, programs, patches and the randomiser.
+    void updateChannelMaps();
+    void updateTables();
+    void pushMapUndo();
+    juce::String getDisplayName() const;
+    float getRawValue (const juce::String& identifier) const; // any thread
+    ZarvProcessor& getLevellingProcessor();
+
+    // The whole sound as one tree, and back (StateTree.cpp).
+    juce::ValueTree createStateTree();
+    void applyStateTree (const juce::ValueTree& tree);
+    void applyPatchTree (const juce::ValueTree& tree, const juce::String& name); // keeps "volume"
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState apvts;
+    juce::MidiKeyboardState keyboardState;
+    // The audio thread reaches the on-screen keyboard only through this bridge, never its lock.
+    Zarv::KeyboardBridge keyboardBridge{keyboardState};
+    std::atomic<float> pitchBend{0.0f};
+    std::atomic<float> modWheel{0.0f};
+
+    Zarv::Engine engine;
+    Zarv::Engine::Settings settings{};
+
+    Zarv::MapImage map;
+    std::deque<Zarv::MapImage> mapUndo;
+    std::deque<Zarv::MapImage> mapRedo;
+    std::deque<juce::ValueTree> patchBack;
+    std::deque<juce::ValueTree> patchForward;
+    std::unique_ptr<ZarvProcessor> levellingProcessor;
+
+    std::array<Zarv::Wavetable, 3> tables;
+    std::array<juce::String, 3> tableNames;
+    std::array<std::vector<float>, 3> frameNoise;
+    int mapRevision = 0;
+
+    juce::SpinLock tableLock;
+    std::array<Zarv::ChannelMap, 3> channelMaps;
+    std::array<Zarv::Wavetable, 3> pendingTables;
+    std::array<std::vector<float>, 3> pendingNoise;
+    std::atomic<bool> mapsDirty{false};
+    std::atomic<bool> tablesDirty{false};
+    std::atomic<bool> patchChanged{false};
+    std::array<std::atomic<bool>, 3> isNoise{};
+
+    int currentProgram = 0;
+    juce::String patchName;
+
+    std::atomic<int> allNotesOffRequests{0};
+    std::atomic<int> wheelRequestSeq{0};
+    std::array<std::atomic<float>, 2> wheelRequest{};
+
+    static constexpr int kMaxMapUndo = 40;
+
+    // ---- Delay, reverb and output limiter (ProcessorEffects.cpp); audio thread and preparation only ----
+public:
+    // The delay and reverb settings, refreshed from the parameters at the start of every block.
+    struct FxSettings
+    {
+        bool delayOn = false;
+        bool delaySync = false;
+        bool pingPong = true;
+        float delayTime = 0.0f; // 0 .. 1, mapped to 10 ms .. 2 s
+        float delayBeats = 1.0f;
+        float delayFb = 0.0f;
+        float tone = 0.6f;
+        float delayMix = 0.0f;
+        bool reverbOn = false;
+        float reverbSize = 0.0f;
+        float damping = 0.4f;
+        float preDelay = 0.1f;
+        float reverbMix = 0.0f;
+    };
+
+    // Sizes and clears every effect buffer for the sample rate; allocates, so never while processing.
+    void prepareEffects (double sampleRate);
+    // Silences the delay and reverb tails and the limiter without resizing anything.
+    void clearEffects() noexcept;
+    // Each processes n samples of the two arrays in place.
+    void applyDelay (float* left, float* right, int n) noexcept;
+    void applyReverb (float* left, float* right, int n) noexcept;
+    void applyLimiter (float* left, float* right, int n) noexcept;
+    // Takes a tempo reported by the host; a non-finite or non-positive one is ignored.
+    void updateTempo (double beatsPerMinute) noexcept;
+
+private:
+    friend struct EffectsTestAccess; // lets the effect tests set the settings and inspect the lines
+
+    FxSettings fx;
+    double tempo = 120.0;
+
+    double delaySampleRate = 48000.0;
+    std::array<Zarv::DelayLine, 2> delayLines;
+    float delaySmoothed = 0.0f; // current delay in samples; 0 until the first block sets it
+    std::array<float, 2> delayLowpass{};
+
+    double reverbSampleRate = 48000.0;
+    Zarv::DelayLine reverbPreDelay;
+    std::array<Zarv::DelayLine, 8> reverbLines;
+    std::array<float, 8> reverbBaseLength{};
+    std::array<float, 8> reverbLowpass{};
+    std::array<float, 8> reverbPhase{};
+
+    std::array<std::vector<float>, 2> limiterDelay;
+    std::vector<float> limiterPeaks;
+    int limiterLength = 0; // the look-ahead in samples, also the processor's latency
+    int limiterIndex = 0;
+    float limiterGain = 1.0f;
+    float limiterAttack = 0.0f;
+    float limiterRelease = 0.0f;
+    // ---- end of delay, reverb and output limiter ----
+
+private:
+    //==============================================================================
+    // A parameter's live value with the default that stands in for a value that is not a number.
+    struct ParamSource
+    {
+        std::atomic<float>* value = nullptr;
+        float fallback = 0.0f;
+        float read() const noexcept;
+    };
+
+    void resolveParameters();
+    void readParameters();
+    void adoptTables();
+    void handleMidiMessage (const juce::MidiMessage& message);
+    void releaseSustainedNotes();
+    // Every voice released (or, immediately, stopped) and the pedal's held notes forgotten.
+    void endAllNotes (bool immediately);
+
+    std::unordered_map<juce::String, ParamSource> rawParams;
+    // The read-out's sources in the order it reads them, resolved once so the audio thread
+    // never builds identifier strings.
+    struct OscSources
+    {
+        ParamSource on, thru, pos, oct, semi, fine, level, pan, noise, scan;
+    };
+    std::array<OscSources, 3> oscSources;
+    ParamSource srcLen, srcLoopMode, srcLoopStart, srcLoopEnd, srcKeytrack, srcRange, srcShift, srcWidth,
+        srcAtk, srcDec, srcSus, srcRel, srcMono, srcGlide, srcVelAmt, srcVelBright, srcLfoRate, srcLfoShape,
+        srcLfoVib, srcLfoPos, srcLfoShift, srcPatchLevel, srcScanAtk, srcScanDec, srcScanSus, srcScanRel,
+        srcScanVel, srcLfoSync, srcDelayMix, srcDelayTime, srcDelaySync, srcDelayBeats, srcDelayFb,
+        srcReverbMix, srcReverbSize, srcVolume;
+
+    // The noise mode travels with its table: published with the pending tables under the lock.
+    std::array<bool, 3> pendingIsNoise{};
+    std::array<bool, 3> adoptedIsNoise{}; // audio thread
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volumeGain;
+    std::vector<float> scratch;
+    std::array<bool, 128> sustained{};
+    bool pedalDown = false;
+    bool prepared = false;
+    int lastWheelSeq = 0;
+    int lastAllNotesOff = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarvProcessor)
+};

@@ -1,0 +1,472 @@
+#include "engine/voices/Engine.h"
+
+#include "engine/transform/Fft.h"
+#include "engine/voices/SoftClip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zarv
+{
+namespace
+{
+constexpr int kMaxMidiNotes = 128;
+constexpr float kTwoPi = 6.283185307179586f;
+constexpr float kEnvelopeDecayLog = 4.6f; // e^-4.6 ~ 1 %: a decay covers 99 % of its way in its set time
+constexpr float kVoiceEndLevel = 0.0001f;
+constexpr float kSilentSustain = 0.001f;
+constexpr float kMinMapSeconds = 0.02f;
+constexpr int kMapEndBlocks = 3;
+constexpr float kVoiceGain = 0.24f;
+
+// Reflects a ping-pong position back into [start, end] however far one step carried it; the
+// direction flips once per reflection.
+void foldIntoLoop (float& pos, float& dir, float start, float end) noexcept
+{
+    if (pos >= start && pos <= end)
+        return;
+    const float width = end - start;
+    float u = std::fmod (pos - start, 2.0f * width);
+    if (u < 0.0f)
+        u += 2.0f * width;
+    if (u <= width)
+    {
+        pos = start + u;
+    }
+    else
+    {
+        pos = std::max (start, start + 2.0f * width - u);
+        dir = -dir;
+    }
+}
+} // namespace
+
+Engine::Engine()
+{
+    for (int i = 0; i < kVoices; ++i)
+    {
+        voicePos[size_t (i)].store (-1.0f);
+        voiceLevel[size_t (i)].store (0.0f);
+        voiceHeld[size_t (i)].store (false);
+    }
+    for (auto& position : framePos)
+        position.store (-1.0f);
+    for (auto& table : tables)
+        table.assign (size_t (kTableFloats), 0.0f);
+    for (auto& map : channelMaps)
+        map.assign (size_t (kChannelMapBytes), 0);
+    // Each note is held at most once, so this capacity is never outgrown.
+    heldNotes.reserve (kMaxMidiNotes);
+}
+
+void Engine::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    fftTables();
+    allNotesOff();
+    blockIndex = kBlockSize;
+    voiceCounter = 0;
+    random = kRandomSeed;
+    lfoPhase = 0.0;
+    lfoValue = 0.0f;
+}
+
+std::uint32_t Engine::nextRandom() noexcept
+{
+    random ^= random << 13;
+    random ^= random >> 17;
+    random ^= random << 5;
+    return random;
+}
+
+float Engine::nextUniform() noexcept
+{
+    return float (nextRandom() & 0xFFFFFFu) * (1.0f / 16777216.0f);
+}
+
+//==============================================================================
+void Engine::noteOn (int note, float velocity) noexcept
+{
+    if (settings.mono)
+    {
+        noteOnMono (note, velocity);
+        return;
+    }
+    for (auto& voice : voices)
+        if (voice.active && voice.gate && voice.note == note)
+            voice.release();
+    startVoice (chooseVoice(), note, velocity);
+}
+
+Voice& Engine::chooseVoice() noexcept
+{
+    for (auto& voice : voices)
+        if (!voice.active)
+            return voice;
+
+    Voice* quietest = nullptr;
+    for (auto& voice : voices)
+        if (!voice.gate && (quietest == nullptr || voice.ampLevel < quietest->ampLevel))
+            quietest = &voice;
+    if (quietest != nullptr)
+        return *quietest;
+
+    Voice* oldest = &voices[0];
+    for (auto& voice : voices)
+        if (voice.serial < oldest->serial)
+            oldest = &voice;
+    return *oldest;
+}
+
+void Engine::removeHeld (int note) noexcept
+{
+    heldNotes.erase (std::remove (heldNotes.begin(), heldNotes.end(), note), heldNotes.end());
+}
+
+void Engine::noteOnMono (int note, float velocity) noexcept
+{
+    removeHeld (note);
+    if (heldNotes.size() == heldNotes.capacity()) // only notes outside 0..127 could get here
+        heldNotes.erase (heldNotes.begin());
+    heldNotes.push_back (note);
+    for (int i = 1; i < kVoices; ++i)
+        if (voices[size_t (i)].active)
+            voices[size_t (i)].ampStage = Voice::kReleaseStage;
+
+    auto& voice = voices[0];
+    if (voice.active && voice.gate)
+    {
+        voice.note = note;
+        voice.targetPitch = float (note);
+        if (settings.glide <= 0.0f)
+            voice.pitch = float (note);
+        return;
+    }
+    const bool wasReleasing = voice.active;
+    const float previousPitch = voice.pitch;
+    startVoice (voice, note, velocity);
+    if (wasReleasing && settings.glide > 0.0f)
+        voice.pitch = previousPitch;
+}
+
+void Engine::startVoice (Voice& voice, int note, float velocity) noexcept
+{
+    voice.velocity = velocity;
+    voice.active = true;
+    voice.gate = true;
+    voice.mapPos = 0.0f;
+    voice.mapDir = 1.0f;
+    voice.ampLevel = 0.0f;
+    voice.pitch = voice.targetPitch = float (note);
+    voice.note = note;
+    voice.ampStage = 0;
+    voice.serial = ++voiceCounter;
+    voice.endCount = 0;
+    voice.scanLevel = 0.0f;
+    voice.scanStage = 0;
+    voice.blockPhase = 0; // even voices compute their cycles in one internal block, odd ones in the next
+    for (int i = 0; i < kVoices; ++i)
+        if (&voices[size_t (i)] == &voice)
+            voice.blockPhase = i % 2;
+    voice.lfoPhase = 0.0;
+    voice.lfoTarget = 2.0f * nextUniform() - 1.0f;
+    voice.lfoValue = settings.lfoShape == lfoTriangle ? -1.0f
+                     : settings.lfoShape == lfoRandom ? voice.lfoTarget
+                                                      : 0.0f;
+    voice.emptyCycles();
+}
+
+void Engine::noteOff (int note) noexcept
+{
+    if (settings.mono)
+    {
+        noteOffMono (note);
+        return;
+    }
+    for (auto& voice : voices)
+        if (voice.active && voice.gate && voice.note == note)
+            voice.release();
+}
+
+void Engine::noteOffMono (int note) noexcept
+{
+    removeHeld (note);
+    auto& voice = voices[0];
+    if (!voice.active || !voice.gate)
+        return;
+    if (heldNotes.empty())
+    {
+        voice.release();
+        return;
+    }
+    // Last-note priority: fall back to the newest note still held, without a new attack.
+    voice.note = heldNotes.back();
+    voice.targetPitch = float (voice.note);
+    if (settings.glide <= 0.0f)
+        voice.pitch = voice.targetPitch;
+}
+
+void Engine::releaseAll() noexcept
+{
+    heldNotes.clear();
+    for (auto& voice : voices)
+        if (voice.active)
+            voice.release();
+}
+
+void Engine::allNotesOff() noexcept
+{
+    heldNotes.clear();
+    for (auto& voice : voices)
+        voice.active = false;
+    for (auto& position : voicePos)
+        position.store (-1.0f);
+}
+
+//==============================================================================
+void Engine::render (float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n;)
+    {
+        if (blockIndex >= kBlockSize)
+        {
+            renderInternalBlock();
+            blockIndex = 0;
+        }
+        const int count = std::min (n - i, kBlockSize - blockIndex);
+        const float* fromLeft = blockLeft.data() + blockIndex;
+        const float* fromRight = blockRight.data() + blockIndex;
+        for (int j = 0; j < count; ++j)
+        {
+            left[i + j] += fromLeft[j];
+            right[i + j] += fromRight[j];
+        }
+        i += count;
+        blockIndex += count;
+    }
+}
+
+void Engine::advanceLfo (double& phase, float& value, float& target) noexcept
+{
+    phase += kBlockSize * double (settings.lfoRate) / sampleRate;
+    if (phase >= 1.0)
+    {
+        phase -= 1.0;
+        target = 2.0f * nextUniform() - 1.0f;
+    }
+    switch (settings.lfoShape)
+    {
+        case lfoSine:
+            value = std::sin (kTwoPi * float (phase));
+            break;
+        case lfoTriangle:
+            value = 1.0f - 4.0f * std::abs (float (phase) - 0.5f);
+            break;
+        case lfoRandom:
+            value += (target - value) * 0.08f;
+            break;
+        default:
+            break;
+    }
+}
+
+void Engine::renderInternalBlock() noexcept
+{
+    blockLeft.fill (0.0f);
+    blockRight.fill (0.0f);
+    if (settings.range != lastRange)
+        rebuildDbTable();
+    advanceLfo (lfoPhase, lfoValue, lfoTarget);
+
+    for (auto& voice : voices)
+        if (voice.active)
+            runVoiceBlock (voice);
+
+    float loudest = 0.0f;
+    for (int i = 0; i < kBlockSize; ++i)
+        loudest = std::max ({loudest, std::abs (blockLeft[size_t (i)]), std::abs (blockRight[size_t (i)])});
+    if (!(loudest <= kSoftClipKnee)) // most blocks never reach the knee
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            blockLeft[size_t (i)] = softClip (blockLeft[size_t (i)]);
+            blockRight[size_t (i)] = softClip (blockRight[size_t (i)]);
+        }
+    publish();
+}
+
+void Engine::publish() noexcept
+{
+    const Voice* newest = nullptr;
+    for (const auto& voice : voices)
+        if (voice.active && (newest == nullptr || voice.serial > newest->serial))
+            newest = &voice;
+    for (int o = 0; o < kOscillators; ++o)
+        framePos[size_t (o)].store (newest != nullptr ? newest->framePos[size_t (o)] : -1.0f);
+
+    for (int i = 0; i < kVoices; ++i)
+    {
+        const auto& voice = voices[size_t (i)];
+        voicePos[size_t (i)].store (voice.active ? voice.mapPos : -1.0f);
+        voiceLevel[size_t (i)].store (voice.ampLevel);
+        voiceHeld[size_t (i)].store (voice.gate);
+    }
+}
+
+//==============================================================================
+void Engine::runVoiceBlock (Voice& voice) noexcept
+{
+    const float dt = float (kBlockSize / sampleRate);
+
+    if (settings.glide > 0.0f)
+        voice.pitch += (voice.targetPitch - voice.pitch) *
+                       float (1.0 - std::exp (-kBlockSize / (double (settings.glide) * sampleRate)));
+    else
+        voice.pitch = voice.targetPitch;
+
+    advanceScanEnvelope (voice, dt);
+
+    float lfo = lfoValue;
+    if (settings.lfoSync)
+    {
+        advanceLfo (voice.lfoPhase, voice.lfoValue, voice.lfoTarget);
+        lfo = voice.lfoValue;
+    }
+
+    VoiceBlockValues values{};
+    values.blockPhase = voice.blockPhase;
+    values.lfo = lfo;
+    values.scanVelocity = 1.0f - (1.0f - voice.velocity) * settings.scanVel;
+    values.voiceFrequency =
+        440.0 * std::pow (2.0, double (lfo * settings.lfoVib / 100.0f + voice.pitch + bend - 69.0f) / 12.0);
+    const float x = std::clamp (voice.mapPos, 0.0f, 1.0f) * float (kChannelMapColumns - 1);
+    const int c0 = std::clamp (int (x), 0, kChannelMapColumns - 1);
+    values.rows.keytrack = settings.keytrack;
+    values.rows.log2Voice = float (std::log2 (values.voiceFrequency));
+    values.rows.rowOffset = -(2.0f * modWheel + settings.shift + lfo * settings.lfoShift) / 10.0f +
+                            0.25f * (1.0f - voice.velocity) * settings.velBright;
+    values.column.c0 = c0;
+    values.column.c1 = std::min (c0 + 1, kChannelMapColumns - 1);
+    values.column.fc = x - float (c0);
+
+    mixLeft.fill (0.0f);
+    mixRight.fill (0.0f);
+    bool keep = false;
+    for (int o = 0; o < kOscillators; ++o)
+        runOscillator (voice, o, values, keep);
+    voice.blockPhase = 1 - voice.blockPhase;
+
+    applyAmpEnvelope (voice);
+
+    const bool sustainIsSilent = voice.ampStage == 1 && settings.sus < kSilentSustain;
+    if ((voice.ampStage == Voice::kReleaseStage || sustainIsSilent) && voice.ampLevel < kVoiceEndLevel)
+    {
+        voice.active = false;
+        return;
+    }
+
+    advanceMapPosition (voice, dt);
+    const bool looping = voice.gate && settings.loopMode != loopOff;
+    if (voice.mapPos >= 1.0f && !looping && !keep && ++voice.endCount >= kMapEndBlocks)
+        voice.active = false;
+}
+
+void Engine::advanceScanEnvelope (Voice& voice, float dt) const noexcept
+{
+    if (!voice.gate && voice.scanStage <= 2)
+        voice.scanStage = Voice::kReleaseStage;
+    switch (voice.scanStage)
+    {
+        case 0:
+            voice.scanLevel += dt / std::max (settings.scanAtk, 0.001f);
+            if (voice.scanLevel >= 1.0f)
+            {
+                voice.scanLevel = 1.0f;
+                voice.scanStage = 1;
+            }
+            break;
+        case 1:
+            voice.scanLevel = settings.scanSus +
+                              (voice.scanLevel - settings.scanSus) *
+                                  std::exp (-kEnvelopeDecayLog * dt / std::max (settings.scanDec, 0.005f));
+            break;
+        default:
+            voice.scanLevel *= std::exp (-kEnvelopeDecayLog * dt / std::max (settings.scanRel, 0.005f));
+            break;
+    }
+}
+
+void Engine::applyAmpEnvelope (Voice& voice) noexcept
+{
+    const float sr = float (sampleRate);
+    const float gain = std::pow (10.0f, settings.patchLevel / 20.0f) * kVoiceGain *
+                       (1.0f - (1.0f - voice.velocity) * settings.velAmt);
+    const float attackStep = 1.0f / (std::max (settings.atk, 0.0005f) * sr);
+    const float decayFactor = std::exp (-kEnvelopeDecayLog / (std::max (settings.dec, 0.001f) * sr));
+    const float releaseFactor = std::exp (-kEnvelopeDecayLog / (std::max (settings.rel, 0.003f) * sr));
+    const float sustain = settings.sus;
+
+    // The level of every sample first (a recurrence), then the gain applied in one sweep.
+    std::array<float, kBlockSize> levels;
+    float level = voice.ampLevel;
+    int stage = voice.ampStage;
+    int i = 0;
+    for (; i < kBlockSize && stage == 0; ++i)
+    {
+        level += attackStep;
+        if (level >= 1.0f)
+        {
+            level = 1.0f;
+            stage = 1;
+        }
+        levels[size_t (i)] = level;
+    }
+    if (stage == 1)
+        for (; i < kBlockSize; ++i)
+            levels[size_t (i)] = level = sustain + (level - sustain) * decayFactor;
+    else
+        for (; i < kBlockSize; ++i)
+            levels[size_t (i)] = level *= releaseFactor;
+
+    for (i = 0; i < kBlockSize; ++i)
+    {
+        blockLeft[size_t (i)] += mixLeft[size_t (i)] * levels[size_t (i)] * gain;
+        blockRight[size_t (i)] += mixRight[size_t (i)] * levels[size_t (i)] * gain;
+    }
+    voice.ampLevel = level;
+    voice.ampStage = stage;
+}
+
+void Engine::advanceMapPosition (Voice& voice, float dt) const noexcept
+{
+    voice.mapPos += dt / std::max (settings.len, kMinMapSeconds) * voice.mapDir;
+    if (!voice.gate)
+    {
+        voice.mapDir = 1.0f;
+        return;
+    }
+    const float start = settings.loopStart;
+    const float end = settings.loopEnd;
+    if (start >= end)
+        return;
+    if (settings.loopMode == loopForward && voice.mapPos >= end)
+    {
+        voice.mapPos = start + std::fmod (voice.mapPos - end, end - start);
+    }
+    else if (settings.loopMode == loopPingPong)
+    {
+        if (voice.mapDir > 0.0f && voice.mapPos >= end)
+        {
+            voice.mapPos = 2.0f * end - voice.mapPos;
+            voice.mapDir = -1.0f;
+            foldIntoLoop (voice.mapPos, voice.mapDir, start, end);
+        }
+        else if (voice.mapDir < 0.0f && voice.mapPos <= start)
+        {
+            voice.mapPos = 2.0f * start - voice.mapPos;
+            voice.mapDir = 1.0f;
+            foldIntoLoop (voice.mapPos, voice.mapDir, start, end);
+        }
+    }
+}
+
+} // namespace Zarv

@@ -1,0 +1,378 @@
+// The oscillator step: map-weighted tonal and noise cycles, one inverse transform each, played
+// back with a 256-sample cross-fade.
+#include "engine/voices/Engine.h"
+
+#include "engine/transform/Fft.h"
+#include "engine/voices/Log2Table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zarv
+{
+namespace
+{
+constexpr float kAudibleByte = 3.0f;      // column bytes above this keep a "Through map" voice going
+constexpr float kMinPartialGain = 1e-5f;  // partials quieter than this on the map are left out
+constexpr double kHarmonicCeiling = 0.47; // highest partial as a fraction of the sample rate
+constexpr double kNoiseTableRate = 44100.0 / 512.0; // fixed rate of a "Noise" table
+constexpr double kMaxNoiseSpacing = 40.0;           // Hz between noise partials
+constexpr int kMaxNoiseMultiple = 64;
+constexpr int kMaxNoisePartials = 1023;
+constexpr int kMinTransform = 32;
+constexpr float kNoiseGain = 1.22f;
+constexpr float kMinNoiseAmount = 0.001f;
+constexpr float kSkippedPartial = -1.0f; // marks a noise partial that draws no phases
+constexpr int kCrossFadeLength = 2 * Engine::kBlockSize;
+
+int nextPowerOfTwoAtLeast (int value) noexcept
+{
+    int p = 1;
+    while (p < value)
+        p *= 2;
+    return p;
+}
+
+// The noise part's amplitude for a tonal weight wT: tonal and noise powers add up to 1.
+float noiseAmount (float wT) noexcept
+{
+    return std::sqrt (std::max (0.0f, 1.0f - wT * wT));
+}
+
+// cos and sin of 2 pi u for the generator's 24-bit uniform numbers, from a coarse and a fine
+// table of 4096 entries each: exact to float rounding and far cheaper than the library calls.
+struct UnitCircle
+{
+    static constexpr int kBits = 12;
+    static constexpr int kSize = 1 << kBits;
+    std::array<float, kSize> coarseCos{}, coarseSin{}, fineCos{}, fineSin{};
+
+    UnitCircle()
+    {
+        constexpr double twoPi = 6.283185307179586;
+        for (int i = 0; i < kSize; ++i)
+        {
+            const double coarse = twoPi * i / kSize;
+            const double fine = twoPi * i / (double (kSize) * kSize);
+            coarseCos[size_t (i)] = float (std::cos (coarse));
+            coarseSin[size_t (i)] = float (std::sin (coarse));
+            fineCos[size_t (i)] = float (std::cos (fine));
+            fineSin[size_t (i)] = float (std::sin (fine));
+        }
+    }
+
+    void cosSin (std::uint32_t bits24, float& c, float& s) const noexcept
+    {
+        const size_t hi = bits24 >> kBits;
+        const size_t lo = bits24 & (kSize - 1);
+        c = coarseCos[hi] * fineCos[lo] - coarseSin[hi] * fineSin[lo];
+        s = coarseSin[hi] * fineCos[lo] + coarseCos[hi] * fineSin[lo];
+    }
+};
+
+const UnitCircle unitCircle;
+
+// log2 of the noise partial numbers 1..1023; the first 257 entries equal log2Table.
+const std::array<float, kMaxNoisePartials + 1> noisePartialLog2 = []
+{
+    std::array<float, kMaxNoisePartials + 1> table{};
+    for (int i = 1; i < int (table.size()); ++i)
+        table[size_t (i)] = float (std::log2 (double (i)));
+    return table;
+}();
+
+// Transforms the spectrum in re/im (already halved, see the pan gains) straight into the
+// slot, then clears the bins that were filled so the work arrays stay all zero between cycles.
+void transformIntoSlot (CycleSlot& slot, float* re, float* im, int n, int filledBins) noexcept
+{
+    // A tonal spectrum (harmonics below n/4) takes the shorter way.
+    if (4 * filledBins < n)
+        fftQuarterBand (re, im, slot.left.data(), slot.right.data(), n);
+    else
+        fft (re, im, slot.left.data(), slot.right.data(), n);
+    slot.left[size_t (n)] = slot.left[0];
+    slot.right[size_t (n)] = slot.right[0];
+    slot.length = n;
+    std::fill_n (re + 1, filledBins, 0.0f);
+    std::fill_n (im + 1, filledBins, 0.0f);
+    std::fill_n (re + n - filledBins, filledBins, 0.0f);
+    std::fill_n (im + n - filledBins, filledBins, 0.0f);
+}
+
+void storeSilentCycle (CycleSlot& slot, int n) noexcept
+{
+    std::fill_n (slot.left.begin(), n + 1, 0.0f);
+    std::fill_n (slot.right.begin(), n + 1, 0.0f);
+    slot.length = n;
+}
+
+// The cross-fade weights of the new cycle, (i + 1) / 256, and of the old one, 1 - (i + 1) / 256.
+struct CrossFade
+{
+    std::array<float, kCrossFadeLength> in{}, out{};
+
+    CrossFade()
+    {
+        for (int i = 0; i < kCrossFadeLength; ++i)
+        {
+            in[size_t (i)] = float (i + 1) / float (kCrossFadeLength);
+            out[size_t (i)] = 1.0f - in[size_t (i)];
+        }
+    }
+};
+
+const CrossFade crossFade;
+
+// Playback runs the phase as a 64-bit fraction of a cycle, so it wraps into [0, 1) by itself
+// whatever the step, and a cycle of 2^m samples is read at index phase >> (64 - m).
+constexpr double kFullCycle = 18446744073709551616.0; // 2^64
+
+CycleView viewOf (const CycleSlot& slot) noexcept
+{
+    if (slot.length <= 0)
+        return {nullptr, nullptr, 0};
+    int m = 0;
+    while ((1 << m) < slot.length)
+        ++m;
+    return {slot.left.data(), slot.right.data(), m};
+}
+} // namespace
+
+//==============================================================================
+// The map's gains down the voice's column, interpolated between its two columns, for the rows
+// that partials from log2 frequency lowest to highest can read (with a row to spare on each
+// side); mapGains() then interpolates between rows, which together is the bilinear reading.
+void Engine::readColumn (int o, const MapColumn& column, const RowReading& rows, float lowest,
+                         float highest) noexcept
+{
+    const int first = std::max (0, int (mapRow (rows, lowest)) - 1);
+    const int last = std::min (kChannelMapRows - 1, int (mapRow (rows, highest)) + 2);
+    const std::uint8_t* map = channelMaps[size_t (o)].data();
+    const float fc = column.fc;
+    for (int r = first; r <= last; ++r)
+    {
+        const std::uint8_t* row = map + r * kChannelMapColumns;
+        rowGain[size_t (r)] = (1.0f - fc) * dbTable[row[column.c0]] + fc * dbTable[row[column.c1]];
+    }
+}
+
+void Engine::runOscillator (Voice& voice, int o, const VoiceBlockValues& values, bool& keep) noexcept
+{
+    const auto& osc = settings.osc[size_t (o)];
+    const size_t oi = size_t (o);
+    const int fadingOut = voice.currentSlot[oi];
+    const int fadingIn = 1 - fadingOut;
+    const bool plays = osc.on && osc.level > 0.0f && frameCount[oi] > 0;
+    if (plays && (!osc.thru || columnMax[oi][kChannelMapColumns - 1] > kAudibleByte))
+        keep = true;
+
+    if (values.blockPhase == 0)
+    {
+        voice.tonalSlots[oi][size_t (fadingIn)].length = 0;
+        voice.noiseSlots[oi][size_t (fadingIn)].length = 0;
+        if (plays)
+            computeCycles (voice, o, fadingIn, values);
+    }
+
+    playBlock (voice.noiseSlots[oi][size_t (fadingOut)], voice.noiseSlots[oi][size_t (fadingIn)],
+               voice.noisePhase[oi], voice.noiseFreq[oi], values.blockPhase, osc.level);
+    playBlock (voice.tonalSlots[oi][size_t (fadingOut)], voice.tonalSlots[oi][size_t (fadingIn)],
+               voice.tonalPhase[oi], voice.tonalFreq[oi], values.blockPhase, osc.level);
+
+    if (values.blockPhase == 1)
+        voice.currentSlot[oi] = fadingIn;
+}
+
+void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValues& values) noexcept
+{
+    const auto& osc = settings.osc[size_t (o)];
+    const size_t oi = size_t (o);
+
+    const double f = osc.isNoise
+                         ? kNoiseTableRate * std::exp2 (double (osc.oct))
+                         : values.voiceFrequency *
+                               std::exp2 (osc.oct + (double (osc.semi) + double (osc.fine) / 100.0) / 12.0);
+    voice.tonalFreq[oi] = f;
+
+    const double harmonicLimit = std::floor (kHarmonicCeiling * sampleRate / f);
+    if (!(harmonicLimit > 0.0)) // also stops a NaN frequency
+        return;
+    const int H = int (std::min (harmonicLimit, double (kHarmonics)));
+    const int N = std::clamp (4 * nextPowerOfTwoAtLeast (H + 1), kMinTransform, kMaxTransform);
+
+    const float S = osc.scan >= 0.0f ? osc.scan * voice.scanLevel : -osc.scan * (1.0f - voice.scanLevel);
+    const float fp =
+        std::clamp (values.lfo * settings.lfoPos + osc.pos + S * values.scanVelocity, 0.0f, 1.0f);
+    voice.framePos[oi] = fp;
+
+    const int F = frameCount[oi];
+    int e = 0;
+    float t = 0.0f;
+    if (F > 1)
+    {
+        const float x = float (F - 1) * fp;
+        e = std::min (int (x), F - 2);
+        t = x - float (e);
+    }
+    const float* A = tables[oi].data() + size_t (e) * kFrameFloats;
+    const float* B = F > 1 ? A + kFrameFloats : A;
+
+    constexpr float quarterPi = 0.78539816339744831f;
+    const float angle = (settings.width * osc.pan + 1.0f) * quarterPi;
+    const float gL = std::sqrt (2.0f) * std::cos (angle);
+    const float gR = std::sqrt (2.0f) * std::sin (angle);
+    // A cycle is half the transform of its spectrum. Halving is exact and commutes with every
+    // product and sum of the transform, so the pan gains carry the half and the transform's
+    // output is the cycle itself.
+    const float halfL = 0.5f * gL;
+    const float halfR = 0.5f * gR;
+
+    float wT = 0.0f;
+    if (!osc.isNoise)
+    {
+        const auto& noise = frameNoise[oi];
+        const float n = noise[size_t (e)] + t * (noise[size_t (std::min (e + 1, F - 1))] - noise[size_t (e)]);
+        wT = (1.0f - n) * (1.0f - osc.noise);
+    }
+
+    const float q = noiseAmount (wT);
+    if (osc.thru)
+    {
+        // Harmonics span log2 f .. log2 (f H); noise partials start at most six octaves lower
+        // and stay below the harmonic ceiling.
+        const float log2f = float (std::log2 (f));
+        float lowest = log2f;
+        float highest = log2f + log2Table[size_t (H)];
+        if (q > kMinNoiseAmount)
+        {
+            lowest -= std::log2 (float (kMaxNoiseMultiple));
+            highest = std::max (highest, float (std::log2 (kHarmonicCeiling * sampleRate)));
+        }
+        readColumn (o, values.column, values.rows, lowest, highest);
+    }
+
+    // The interpolated frame; its magnitudes also shape the noise part.
+    interpolateFrame (A, B, t, H, harmonicA.data(), harmonicB.data(), magnitude.data());
+
+    float* re = workRe.data();
+    float* im = workIm.data();
+    if (wT > 0.0f)
+    {
+        if (osc.thru)
+            mapGains (values.rows, rowGain.data(), float (std::log2 (f)), log2Table.data(), H,
+                      harmonicGain.data());
+        else
+            std::fill_n (harmonicGain.begin() + 1, H, 1.0f);
+        packStereoHarmonics (harmonicA.data(), harmonicB.data(), harmonicGain.data(), H, kMinPartialGain, wT,
+                             halfL, halfR, re, im, N);
+    }
+
+    auto& tonal = voice.tonalSlots[oi][size_t (slot)];
+    if (wT > 0.0f)
+    {
+        transformIntoSlot (tonal, re, im, N, H);
+    }
+    else
+    {
+        storeSilentCycle (tonal, N);
+    }
+
+    computeNoiseCycle (voice, o, slot, values, f, H, wT, halfL, halfR);
+}
+
+void Engine::computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockValues& values, double f,
+                                int H, float wT, float halfL, float halfR) noexcept
+{
+    const auto& osc = settings.osc[size_t (o)];
+    const size_t oi = size_t (o);
+    const float q = noiseAmount (wT);
+    if (q <= kMinNoiseAmount)
+        return;
+
+    int mult = 1;
+    while (mult < kMaxNoiseMultiple && f / mult > kMaxNoiseSpacing)
+        mult *= 2;
+    const double fn = f / mult;
+    voice.noiseFreq[oi] = fn;
+
+    auto& noiseSlot = voice.noiseSlots[oi][size_t (slot)];
+    const double countLimit = std::min (double (mult) * H, std::floor (kHarmonicCeiling * sampleRate / fn));
+    if (countLimit <= 0.0)
+    {
+        storeSilentCycle (noiseSlot, kMinTransform);
+        return;
+    }
+    const int count = int (std::min (countLimit, double (kMaxNoisePartials)));
+    const int Nn = std::clamp (2 * nextPowerOfTwoAtLeast (count + 1), kMinTransform, kMaxTransform);
+    float* re = workRe.data();
+    float* im = workIm.data();
+    magnitude[0] = 0.0f;
+    magnitude[size_t (H + 1)] = 0.0f;
+
+    const float amount = q * kNoiseGain / std::sqrt (float (mult));
+    const float inverseMult = 1.0f / float (mult);
+    const int last = std::min (count, Nn / 2 - 1);
+    float* gains = partialGain.data();
+    if (osc.thru)
+        mapGains (values.rows, rowGain.data(), float (std::log2 (fn)), noisePartialLog2.data(), last, gains);
+
+    float* level = partialLevel.data();
+    for (int k = 1; k <= last; ++k)
+    {
+        // The frame's magnitudes between its harmonics, rising from 0 below the first.
+        const float d = float (k) * inverseMult; // exact: mult is a power of two
+        const int below = int (d);
+        const float fraction = d - float (below);
+        const float m = below == 0 ? magnitude[1] * d
+                                   : magnitude[size_t (below)] + fraction * (magnitude[size_t (below + 1)] -
+                                                                             magnitude[size_t (below)]);
+        const float v = m * amount;
+        if (!(v > 0.0f))
+            level[k] = kSkippedPartial;
+        else if (osc.thru)
+            level[k] = gains[k] < kMinPartialGain ? kSkippedPartial : v * gains[k];
+        else
+            level[k] = v;
+    }
+
+    // Random phases, drawn only for the partials kept, in increasing order.
+    for (int k = 1; k <= last; ++k)
+    {
+        const float v = level[k];
+        if (v == kSkippedPartial)
+            continue;
+        float cos1, sin1, cos2, sin2;
+        unitCircle.cosSin (nextRandom() & 0xFFFFFFu, cos1, sin1);
+        unitCircle.cosSin (nextRandom() & 0xFFFFFFu, cos2, sin2);
+        const float L = v * halfL;
+        const float R = v * halfR;
+        re[k] += L * cos1 - R * sin2;
+        im[k] += L * sin1 + R * cos2;
+        re[Nn - k] += L * cos1 + R * sin2;
+        im[Nn - k] += R * cos2 - L * sin1;
+    }
+    transformIntoSlot (noiseSlot, re, im, Nn, last);
+}
+
+void Engine::playBlock (const CycleSlot& fadingOut, const CycleSlot& fadingIn, double& phase,
+                        double frequency, int blockPhase, float level) noexcept
+{
+    const bool hasOld = fadingOut.length > 0;
+    const bool hasNew = fadingIn.length > 0;
+    if (!hasOld && !hasNew)
+        return;
+
+    double increment = frequency / sampleRate;
+    increment = increment >= 0.0 && increment < 1.0e9 ? increment - std::floor (increment) : 0.0;
+    if (!(phase >= 0.0 && phase < 1.0))
+        phase = 0.0;
+    auto fixedPhase = std::uint64_t (phase * kFullCycle);
+    const auto step = std::uint64_t (increment * kFullCycle);
+
+    const int fadeStart = kBlockSize * blockPhase;
+    playCrossFade (viewOf (fadingOut), viewOf (fadingIn), fixedPhase, step, crossFade.out.data() + fadeStart,
+                   crossFade.in.data() + fadeStart, level, mixLeft.data(), mixRight.data(), kBlockSize);
+    phase = double (fixedPhase >> 11) * (1.0 / 9007199254740992.0); // 53 bits: exact and below 1
+}
+
+} // namespace Zarv
