@@ -1,5 +1,6 @@
 #include "editor/OscPanel.h"
 
+#include "editor/LookAndFeel.h"
 #include "editor/OscillatorColours.h"
 #include "engine/processor/ParameterLayout.h"
 #include "engine/sounds/BuiltInSounds.h"
@@ -29,13 +30,14 @@ constexpr int kPreviewY = 34;
 constexpr int kPreviewHeightGap = 42; // panel height minus the area's height
 constexpr int kClickSlop = 3;         // pixels a press may move and still count as a click
 
-const juce::Colour kInk{0xff4a4a50};
 const juce::String kThroughMapText = "Through map";
 const juce::String kDirectText = "Direct: skips the map";
 
 } // namespace
 
-OscPanel::OscPanel (ZarvProcessor& p, int oscillator) : processor (p), osc (oscillator)
+OscPanel::OscPanel (ZarvProcessor& p, int oscillator)
+    : processor (p)
+    , osc (oscillator)
 {
     buildToggles();
 
@@ -46,16 +48,19 @@ OscPanel::OscPanel (ZarvProcessor& p, int oscillator) : processor (p), osc (osci
     tableBox.onChange = [this] { chooseTable(); };
     addAndMakeVisible (tableBox);
 
-    drawButton.onClick = [this] {
+    drawButton.onClick = [this]
+    {
         if (onOpenWaveEditor)
             onOpenWaveEditor (osc);
     };
     addAndMakeVisible (drawButton);
-    loadButton.setTooltip ("Load a wavetable: Serum, Vital or Ableton WAV, Surge .wt, a single cycle, or any sound "
-                           "(cut into frames). You can also drop a file here.");
+    loadButton.setTooltip (
+        "Load a wavetable: Serum, Vital or Ableton WAV, Surge .wt, a single cycle, or any sound "
+        "(cut into frames). You can also drop a file here.");
     loadButton.onClick = [this] { launchLoadChooser(); };
     addAndMakeVisible (loadButton);
-    saveButton.setTooltip ("Save this wavetable as a WAV (2048 samples a frame, as Serum and Vital read them)");
+    saveButton.setTooltip (
+        "Save this wavetable as a WAV (2048 samples a frame, as Serum and Vital read them)");
     saveButton.onClick = [this] { launchSaveChooser(); };
     addAndMakeVisible (saveButton);
 
@@ -71,7 +76,7 @@ void OscPanel::buildToggles()
     for (auto* toggle : {&onButton, &thruButton})
     {
         toggle->setColour (juce::ToggleButton::tickColourId, oscillatorColour (osc).darker (0.3f));
-        toggle->setColour (juce::ToggleButton::textColourId, kInk);
+        toggle->setColour (juce::ToggleButton::textColourId, Palette::ink);
     }
 
     onButton.setButtonText (oscillatorLetter (osc));
@@ -80,8 +85,9 @@ void OscPanel::buildToggles()
         onAttachment = std::make_unique<juce::ButtonParameterAttachment> (*on, onButton);
 
     thruButton.setButtonText (kThroughMapText);
-    thruButton.setTooltip ("On: this oscillator is shaped by its colour on the map. Off (Direct): it skips the "
-                           "map and plays its wave as it is, held steady");
+    thruButton.setTooltip (
+        "On: this oscillator is shaped by its colour on the map. Off (Direct): it skips the "
+        "map and plays its wave as it is, held steady");
     // The attachment flips the toggle with notification for automation, programs and patches too,
     // so the text always follows the parameter.
     thruButton.onClick = [this] { showThroughMapState(); };
@@ -104,13 +110,15 @@ void OscPanel::buildKnobs()
     const auto colour = oscillatorColour (osc).darker (0.25f);
     for (const auto& spec : kKnobs)
     {
-        knobs.push_back (std::make_unique<Knob> (processor.apvts, paramId (osc, spec.suffix), spec.label, colour));
+        knobs.push_back (
+            std::make_unique<Knob> (processor.apvts, paramId (osc, spec.suffix), spec.label, colour));
         addAndMakeVisible (*knobs.back());
     }
     knobs[kPositionKnob]->slider.onValueChange = [this] { repaint (previewArea()); };
     knobs[kScanKnob]->slider.setTooltip (
         "How far up the table the Scan envelope moves this table on each note. Right of centre follows the "
-        "envelope up from Position; left of centre follows it upside down, so with no attack a note starts at "
+        "envelope up from Position; left of centre follows it upside down, so with no attack a note starts "
+        "at "
         "Position and the decay sweeps it up the table");
 }
 
@@ -147,7 +155,8 @@ void OscPanel::updatePreview()
 {
     const auto& table = processor.tables[size_t (osc)];
     const double checksum = Zarv::previewChecksum (table);
-    if (previewImage.isValid() && previewImage.getWidth() == kPreviewImageWidth && checksum == previewChecksum)
+    if (previewImage.isValid() && previewImage.getWidth() == kPreviewImageWidth &&
+        checksum == previewChecksum)
         return;
 
     previewChecksum = checksum;
@@ -157,7 +166,13 @@ void OscPanel::updatePreview()
 
     previewWaves = makePreviewWaves (table);
     previewImage = renderWaterfall (previewWaves, areaHeight, oscillatorColour (osc));
+    previewOnScreen = {};
     repaint();
+}
+
+void OscPanel::repaintPlayingPosition()
+{
+    repaint (previewArea());
 }
 
 //==============================================================================
@@ -202,23 +217,19 @@ void OscPanel::paint (juce::Graphics& g)
     updatePreview();
     g.fillAll (oscillatorLightColour (osc));
 
-    const auto area = previewArea();
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    if (previewImage.isValid())
-        g.drawImage (previewImage, area.toFloat(), juce::RectanglePlacement::stretchToFit);
-
+    paintPreview (g);
     const float position = shownPosition();
     paintMarker (g, position);
     paintTexts (g, position);
 
     g.setColour (juce::Colours::black.withAlpha (0.45f));
-    g.drawRect (area, 1);
+    g.drawRect (previewArea(), 1);
 
     if (dragOver)
     {
         g.fillAll (juce::Colours::white.withAlpha (0.25f));
-        g.setColour (kInk);
-        g.setFont (juce::Font (16.0f));
+        g.setColour (Palette::ink);
+        g.setFont (makeFont (16.0f));
         g.drawText ("Drop to load as osc " + oscillatorLetter (osc) + "'s wavetable", getLocalBounds(),
                     juce::Justification::centred, true);
     }
@@ -229,9 +240,27 @@ void OscPanel::paint (juce::Graphics& g)
         g.setColour (juce::Colours::black.withAlpha (0.55f));
         g.fillRect (band);
         g.setColour (juce::Colours::white);
-        g.setFont (juce::Font (11.5f));
+        g.setFont (makeFont (11.5f));
         g.drawText ("DIRECT: NOT SHAPED BY THE MAP", band, juce::Justification::centred, true);
     }
+}
+
+void OscPanel::paintPreview (juce::Graphics& g)
+{
+    if (!previewImage.isValid())
+        return;
+    // Resampling the double-size picture well is the dearest part of a frame: it is done once
+    // for the pixels the area covers, and each frame copies the result.
+    const auto area = previewArea();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int width = std::max (1, juce::roundToInt (float (area.getWidth()) * scale));
+    const int height = std::max (1, juce::roundToInt (float (area.getHeight()) * scale));
+    if (!previewOnScreen.isValid() || previewOnScreen.getWidth() != width ||
+        previewOnScreen.getHeight() != height)
+        previewOnScreen = previewImage.rescaled (width, height, juce::Graphics::highResamplingQuality);
+
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImage (previewOnScreen, area.toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void OscPanel::paintMarker (juce::Graphics& g, float position)
@@ -252,9 +281,10 @@ void OscPanel::paintTexts (juce::Graphics& g, float position)
     const int h = getHeight();
     const int frames = std::max (1, int (previewWaves.size()));
     g.setColour (juce::Colours::white.withAlpha (0.55f));
-    g.setFont (juce::Font (10.5f));
+    g.setFont (makeFont (10.5f));
     g.drawText ("1", juce::Rectangle<int> (13, h - 22, 12, 12), juce::Justification::centred, true);
-    g.drawText (juce::String (frames), juce::Rectangle<int> (195, 36, 22, 12), juce::Justification::centred, true);
+    g.drawText (juce::String (frames), juce::Rectangle<int> (195, 36, 22, 12), juce::Justification::centred,
+                true);
     const float shownFrame = float (std::max (0, frames - 1)) * position + 1.0f;
     g.drawText ("frame " + juce::String (shownFrame, 1) + " / " + juce::String (frames),
                 juce::Rectangle<int> (130, h - 22, 86, 12), juce::Justification::centredRight, true);

@@ -27,6 +27,9 @@ public:
     void refresh();
     // Rebuilds the cached waterfall when the table changed since it was last drawn.
     void updatePreview();
+    // What the window's timer calls while a note plays: only the preview with its marker is
+    // painted again, never the knobs and buttons.
+    void repaintPlayingPosition();
 
     // Reads the file, then either installs its table, name and cleared noise list all at once or
     // changes nothing; reports either way through onStatus.
@@ -71,6 +74,8 @@ public:
     juce::Image previewImage;
     PreviewWaves previewWaves;
     double previewChecksum = 0.0;
+    // The waterfall already resampled to the pixels it last covered, so a frame only copies it.
+    juce::Image previewOnScreen;
     bool draggingPosition = false;
     bool dragMoved = false;
 
@@ -85,6 +90,7 @@ private:
     juce::RangedAudioParameter* positionParameter() const;
     float shownPosition() const;
     juce::Rectangle<int> previewArea() const;
+    void paintPreview (juce::Graphics& g);
     void paintMarker (juce::Graphics& g, float position);
     void paintTexts (juce::Graphics& g, float position);
 

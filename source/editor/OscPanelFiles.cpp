@@ -78,7 +78,8 @@ juce::File OscPanel::suggestedSaveFile (const juce::File& folder) const
 std::function<void (const juce::File&)> OscPanel::loadCompletion()
 {
     // The window may close while a chooser is open.
-    return [safe = juce::Component::SafePointer<OscPanel> (this)] (const juce::File& chosen) {
+    return [safe = juce::Component::SafePointer<OscPanel> (this)] (const juce::File& chosen)
+    {
         if (safe != nullptr)
             safe->loadChosenFile (chosen);
     };
@@ -86,7 +87,8 @@ std::function<void (const juce::File&)> OscPanel::loadCompletion()
 
 std::function<void (const juce::File&)> OscPanel::saveCompletion()
 {
-    return [safe = juce::Component::SafePointer<OscPanel> (this)] (const juce::File& chosen) {
+    return [safe = juce::Component::SafePointer<OscPanel> (this)] (const juce::File& chosen)
+    {
         if (safe != nullptr)
             safe->saveChosenFile (chosen);
     };
@@ -104,7 +106,8 @@ void OscPanel::launchSaveChooser()
 {
     chooser = std::make_unique<juce::FileChooser> ("Save osc " + oscillatorLetter (osc) + "'s wavetable",
                                                    suggestedSaveFile (chooserFolder()), "*.wav");
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode |
+                              juce::FileBrowserComponent::warnAboutOverwriting,
                           [done = saveCompletion()] (const juce::FileChooser& fc) { done (fc.getResult()); });
 }
 

@@ -1,12 +1,13 @@
 #include "editor/OscillatorColours.h"
 
+#include "editor/LookAndFeel.h"
+
 #include <array>
 
 namespace Zarv
 {
 namespace
 {
-constexpr std::array<juce::uint32, 3> kOscillatorArgb{0xffe8283c, 0xff12a84a, 0xff1aa6e6};
 constexpr std::array<juce::uint32, 3> kOscillatorLightArgb{0xfff294a8, 0xff96f09f, 0xff8ddcf0};
 
 size_t slot (int oscillator)
@@ -17,7 +18,7 @@ size_t slot (int oscillator)
 
 juce::Colour oscillatorColour (int oscillator)
 {
-    return juce::Colour (kOscillatorArgb[slot (oscillator)]);
+    return Palette::channel (int (slot (oscillator)));
 }
 
 juce::Colour oscillatorLightColour (int oscillator)

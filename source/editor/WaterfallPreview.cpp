@@ -26,9 +26,10 @@ const juce::Colour kPreviewGround{0xff121216};
 // Each channel a third of the way from the oscillator colour to white.
 juce::Colour strokeColour (juce::Colour oscillator)
 {
-    const auto lift = [] (juce::uint8 c) { return juce::uint8 (int (255.0f - float (255 - c) * 0.6666667f)); };
-    return juce::Colour (lift (oscillator.getRed()), lift (oscillator.getGreen()), lift (oscillator.getBlue()),
-                         oscillator.getAlpha());
+    const auto lift = [] (juce::uint8 c)
+    { return juce::uint8 (int (255.0f - float (255 - c) * 0.6666667f)); };
+    return juce::Colour (lift (oscillator.getRed()), lift (oscillator.getGreen()),
+                         lift (oscillator.getBlue()), oscillator.getAlpha());
 }
 
 } // namespace

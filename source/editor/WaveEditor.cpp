@@ -1,6 +1,7 @@
 #include "editor/WaveEditor.h"
 
 #include "editor/FrameEdits.h"
+#include "editor/LookAndFeel.h"
 #include "editor/OscillatorColours.h"
 #include "engine/processor/ParameterLayout.h"
 #include "engine/sounds/TableCatalogue.h"
@@ -61,7 +62,8 @@ juce::Path cyclePath (const float* samples, int count, float x, float width, flo
 
 } // namespace
 
-WaveEditor::WaveEditor (ZarvProcessor& p) : processor (p)
+WaveEditor::WaveEditor (ZarvProcessor& p)
+    : processor (p)
 {
     for (auto* button : {&waveformButton, &harmonicsButton, &smoothButton, &sineButton, &copyButton,
                          &morphButton, &closeButton})
@@ -71,9 +73,11 @@ WaveEditor::WaveEditor (ZarvProcessor& p) : processor (p)
     noiseSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     noiseSlider.setRange (0.0, 1.0);
     noiseSlider.setColour (juce::Slider::trackColourId, kWhite.withAlpha (0.6f));
-    noiseSlider.setTooltip ("How much of this frame plays as noise. Morph 1 > N fades it across the frames, so "
-                            "a table can move from noise into tone");
-    noiseSlider.onValueChange = [this] {
+    noiseSlider.setTooltip (
+        "How much of this frame plays as noise. Morph 1 > N fades it across the frames, so "
+        "a table can move from noise into tone");
+    noiseSlider.onValueChange = [this]
+    {
         auto& n = noise();
         sizeNoiseList (n, frames());
         if (n.empty())
@@ -86,23 +90,27 @@ WaveEditor::WaveEditor (ZarvProcessor& p) : processor (p)
     waveformButton.setTooltip ("Draw the waveform, or choose one of " + juce::String (kTableCatalogueSize) +
                                " waveforms for this frame");
     waveformButton.onClick = [this] { showWaveformMenu(); };
-    harmonicsButton.onClick = [this] {
+    harmonicsButton.onClick = [this]
+    {
         showHarmonics = true;
         repaint();
     };
-    closeButton.onClick = [this] {
+    closeButton.onClick = [this]
+    {
         if (onClose)
             onClose();
     };
 
-    smoothButton.onClick = [this] {
+    smoothButton.onClick = [this]
+    {
         if (auto* data = selectedFrameData())
         {
             smoothFrame (data);
             commit();
         }
     };
-    sineButton.onClick = [this] {
+    sineButton.onClick = [this]
+    {
         if (auto* data = selectedFrameData())
         {
             sineFrame (data);
@@ -111,13 +119,15 @@ WaveEditor::WaveEditor (ZarvProcessor& p) : processor (p)
             commit();
         }
     };
-    copyButton.onClick = [this] {
+    copyButton.onClick = [this]
+    {
         if (frames() < 1)
             return;
         copyFrameToAll (table(), noise(), selectedFrame());
         commit();
     };
-    morphButton.onClick = [this] {
+    morphButton.onClick = [this]
+    {
         if (morphToLast (table(), noise(), selectedFrame()))
             commit();
     };
@@ -129,7 +139,8 @@ void WaveEditor::open (int oscillator)
 {
     osc = juce::jlimit (0, 2, oscillator);
     if (auto* pos = processor.apvts.getParameter (paramId (osc, kSelectedFrameKey)))
-        frame = juce::roundToInt (float (std::max (frames() - 1, 0)) * pos->convertFrom0to1 (pos->getValue()));
+        frame =
+            juce::roundToInt (float (std::max (frames() - 1, 0)) * pos->convertFrom0to1 (pos->getValue()));
     repaint();
     setVisible (true);
     toFront (false);
@@ -184,8 +195,8 @@ void WaveEditor::resized()
 {
     int x = kMargin;
     const std::pair<juce::TextButton*, int> row[] = {{&waveformButton, 100}, {&harmonicsButton, 82},
-                                                      {&smoothButton, 58},   {&sineButton, 58},
-                                                      {&copyButton, 82},     {&morphButton, 100}};
+                                                     {&smoothButton, 58},    {&sineButton, 58},
+                                                     {&copyButton, 82},      {&morphButton, 100}};
     for (const auto& [button, width] : row)
     {
         button->setBounds (x, kButtonRowY, width, kButtonHeight);
@@ -246,7 +257,8 @@ void WaveEditor::drawIntoFrame (juce::Point<float> from, juce::Point<float> to)
 
     const float width = float (getWidth() - 2 * kMargin);
     const float height = float (getHeight() - kDrawTop - kDrawBottomGap);
-    const auto normalise = [width, height] (juce::Point<float> p) {
+    const auto normalise = [width, height] (juce::Point<float> p)
+    {
         return juce::Point<float> (juce::jlimit (0.0f, 1.0f, (p.x - float (kMargin)) / width),
                                    juce::jlimit (0.0f, 1.0f, (p.y - float (kDrawTop)) / height));
     };
@@ -297,7 +309,8 @@ void WaveEditor::showWaveformMenu()
 std::function<void (int)> WaveEditor::waveformMenuCompletion()
 {
     // The window may close while the menu is open.
-    return [safe = juce::Component::SafePointer<WaveEditor> (this)] (int result) {
+    return [safe = juce::Component::SafePointer<WaveEditor> (this)] (int result)
+    {
         if (safe != nullptr)
             safe->applyWaveformMenuResult (result);
     };
@@ -349,11 +362,12 @@ void WaveEditor::paint (juce::Graphics& g)
             paintWaveform (g, data);
     }
 
-    g.setFont (juce::Font (12.0f));
+    g.setFont (makeFont (12.0f));
     g.setColour (kWhite.withAlpha (0.45f));
-    g.drawText ("Drag to draw this frame, or pick one from the Waveform menu. Click a frame above to edit it.",
-                juce::Rectangle<int> (kMargin, getHeight() - 24, w - 2 * kMargin, 18),
-                juce::Justification::centredLeft, true);
+    g.drawText (
+        "Drag to draw this frame, or pick one from the Waveform menu. Click a frame above to edit it.",
+        juce::Rectangle<int> (kMargin, getHeight() - 24, w - 2 * kMargin, 18),
+        juce::Justification::centredLeft, true);
 }
 
 void WaveEditor::updateControls (int selected, int frameTotal)
@@ -363,7 +377,8 @@ void WaveEditor::updateControls (int selected, int frameTotal)
     noiseSlider.setValue (n.empty() ? 0.0 : double (n[size_t (selected)]), juce::dontSendNotification);
 
     waveformButton.setToggleState (!showHarmonics, juce::dontSendNotification);
-    const auto waveformText = juce::String ("Waveform ") + juce::String::charToString (juce::juce_wchar (0x25be));
+    const auto waveformText =
+        juce::String ("Waveform ") + juce::String::charToString (juce::juce_wchar (0x25be));
     if (waveformButton.getButtonText() != waveformText)
         waveformButton.setButtonText (waveformText);
 
@@ -386,12 +401,12 @@ void WaveEditor::paintTitle (juce::Graphics& g, int selected, int frameTotal)
                  juce::String (frameTotal) + ")";
     if (lastPlaced.isNotEmpty())
         title << "   last placed: " << lastPlaced;
-    g.setFont (juce::Font (15.0f, juce::Font::bold | juce::Font::italic));
+    g.setFont (makeFont (15.0f, FontStyle::boldItalic));
     g.setColour (oscillatorLightColour (osc));
-    g.drawText (title, juce::Rectangle<int> (kMargin, 8, getWidth() - 320, 22), juce::Justification::centredLeft,
-                true);
+    g.drawText (title, juce::Rectangle<int> (kMargin, 8, getWidth() - 320, 22),
+                juce::Justification::centredLeft, true);
 
-    g.setFont (juce::Font (12.0f));
+    g.setFont (makeFont (12.0f));
     g.setColour (kWhite.withAlpha (0.6f));
     g.drawText ("Frame noise " + juce::String (juce::roundToInt (noiseSlider.getValue() * 100.0)) + "%",
                 juce::Rectangle<int> (getWidth() - 300, 8, 116, 22), juce::Justification::centredRight, true);
@@ -406,7 +421,7 @@ void WaveEditor::paintStrip (juce::Graphics& g, int selected, int frameTotal)
     const auto& n = noise();
     const float centre = float (kStripTop + kStripCellHeight / 2);
 
-    g.setFont (juce::Font (10.0f));
+    g.setFont (makeFont (10.0f));
     for (int i = 0; i < cells; ++i)
     {
         const int k = stripFrame (i, cells, frameTotal);
@@ -455,12 +470,12 @@ void WaveEditor::paintHarmonics (juce::Graphics& g, const float* data)
     g.setColour (oscillatorColour (osc));
     for (int n = 0; n < kDrawnHarmonics; ++n)
     {
-        const float height =
-            (area.getHeight() - 16.0f) * std::hypot (data[2 * n], data[2 * n + 1]) / loudest;
-        g.fillRect (area.getX() + float (n) * barWidth + 1.0f, area.getBottom() - height, barWidth - 2.0f, height);
+        const float height = (area.getHeight() - 16.0f) * std::hypot (data[2 * n], data[2 * n + 1]) / loudest;
+        g.fillRect (area.getX() + float (n) * barWidth + 1.0f, area.getBottom() - height, barWidth - 2.0f,
+                    height);
     }
 
-    g.setFont (juce::Font (11.0f));
+    g.setFont (makeFont (11.0f));
     g.setColour (kWhite.withAlpha (0.4f));
     for (const int harmonic : {1, 2, 4, 8, 16, 32})
         g.drawText (juce::String (harmonic),

@@ -57,7 +57,8 @@ TEST (WaveformStroke, ClickSetsOneSampleBeforeTheCycleIsAnalysedBack)
     for (int n = 0; n < 512; ++n)
     {
         const float nyquist = ((n - hit) % 2 == 0) ? 1.0f : -1.0f;
-        const float expected = before[size_t (n)] + delta * ((n == hit ? 1.0f : 0.0f) - (1.0f + nyquist) / 512.0f);
+        const float expected =
+            before[size_t (n)] + delta * ((n == hit ? 1.0f : 0.0f) - (1.0f + nyquist) / 512.0f);
         ASSERT_NEAR (after[size_t (n)], expected, 2e-4f) << "sample " << n;
     }
     EXPECT_EQ (frame[kFrameFloats - 2], 0.0f);

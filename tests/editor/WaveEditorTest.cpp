@@ -50,10 +50,7 @@ protected:
         pos->setValueNotifyingHost (pos->convertTo0to1 (value));
     }
 
-    void press (juce::Point<float> at)
-    {
-        editor.mouseDown (mouseAt (editor, at));
-    }
+    void press (juce::Point<float> at) { editor.mouseDown (mouseAt (editor, at)); }
 
     ZarvProcessor processor;
     WaveEditor editor{processor};
@@ -158,13 +155,16 @@ TEST_F (WaveEditorTest, StrokeLeavingTheAreaGoesOnAtItsEdge)
 {
     useTable ("Blank", Wavetable (8 * kFrameFloats, 0.0f));
     editor.frame = 0;
-    const juce::Point<float> start (10.0f + 0.5f * float (kWidth - 20), float (kDrawTop) + 0.5f * kDrawHeight);
+    const juce::Point<float> start (10.0f + 0.5f * float (kWidth - 20),
+                                    float (kDrawTop) + 0.5f * kDrawHeight);
     editor.mouseDown (mouseAt (editor, start));
     editor.mouseDrag (mouseAt (editor, {float (kWidth + 100), -100.0f}, start));
-    // Samples 256 .. 511 now rise to the top edge: 0.5 / 0.42 of a silent frame's peak of 1.
+    // Samples 256 .. 511 now rise to the clamped top edge, 0.5 / 0.42 of a silent frame's peak of
+    // 1; the first half stays flat. The analysis takes out the constant part.
     const auto cycle = frameToWave512 (processor.tables[0].data());
-    EXPECT_GT (cycle[480], 0.8f);
-    EXPECT_LT (cycle[100], 0.1f);
+    const float y480 = 0.5f - 0.5f * 224.0f / 255.0f;
+    EXPECT_NEAR (cycle[480] - cycle[100], (0.5f - y480) / 0.42f, 0.02f);
+    EXPECT_NEAR (cycle[100] - cycle[10], 0.0f, 0.02f);
 }
 
 TEST_F (WaveEditorTest, CatalogueChoiceFillsTheFrameAndItsNoise)
