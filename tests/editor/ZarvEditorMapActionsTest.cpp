@@ -1,6 +1,6 @@
 // The editor's map actions: the effects menu, Surprise, map undo and redo, the tool controls and
 // the requests that bypass the parameter tree.
-#include "editor/EditorTestSupport.h"
+#include "editor/ZarvEditorTestSupport.h"
 #include "editor/EffectsMenu.h"
 
 #include "map/EffectCatalogue.h"

@@ -1,5 +1,5 @@
 // The editor's program box, its previous and next buttons, and the timer that follows the processor.
-#include "editor/EditorTestSupport.h"
+#include "editor/ZarvEditorTestSupport.h"
 
 #include "engine/processor/ParameterLayout.h"
 #include "engine/sounds/BuiltInSounds.h"

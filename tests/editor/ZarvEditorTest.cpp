@@ -1,7 +1,7 @@
 // The editor window: every control in its place with its text and tooltip, scaling, a second window
 // and destruction while the sound plays.
 #include "editor/EditorSize.h"
-#include "editor/EditorTestSupport.h"
+#include "editor/ZarvEditorTestSupport.h"
 
 #include <thread>
 
