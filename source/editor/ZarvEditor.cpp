@@ -5,7 +5,7 @@
 
 namespace
 {
-namespace Palette = Zarv::Pending::Palette;
+namespace Palette = Zarv::Palette;
 // Shows only in the margin the scaled content leaves uncovered.
 const juce::Colour kMarginColour{0xff3c3c44};
 constexpr int kToolRadioGroup = 1;

@@ -1,7 +1,10 @@
 // The instrument's window: every control, laid out on a design-size content that scales with it.
 #pragma once
 
+#include "editor/Knob.h"
+#include "editor/LookAndFeel.h"
 #include "editor/PendingComponents.h"
+#include "editor/Wheel.h"
 #include "engine/processor/ZarvProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,9 +42,9 @@ public:
     static constexpr int kTimerIntervalMs = 33;
 
 private:
-    using LookAndFeel = Zarv::Pending::LookAndFeel;
-    using Knob = Zarv::Pending::Knob;
-    using Wheel = Zarv::Pending::Wheel;
+    using LookAndFeel = Zarv::LookAndFeel;
+    using Knob = Zarv::Knob;
+    using Wheel = Zarv::Wheel;
     using MapCanvas = Zarv::Pending::MapCanvas;
     using OscPanel = Zarv::Pending::OscPanel;
     using WaveEditor = Zarv::Pending::WaveEditor;

@@ -1,7 +1,7 @@
 // The editor's map actions: the effects menu, Surprise, map undo and redo, the tool controls and
 // the requests that bypass the parameter tree.
-#include "editor/ZarvEditorTestSupport.h"
 #include "editor/EffectsMenu.h"
+#include "editor/ZarvEditorTestSupport.h"
 
 #include "map/EffectCatalogue.h"
 
