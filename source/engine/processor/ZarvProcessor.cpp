@@ -138,10 +138,7 @@ bool ZarvProcessor::producesMidi() const
     return false;
 }
 
-juce::AudioProcessorEditor* ZarvProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+// createEditor is defined with the editor (editor/ZarvEditor.cpp): the engine includes no editor code.
 
 bool ZarvProcessor::hasEditor() const
 {

@@ -16,7 +16,9 @@ class TempFolder
 public:
     TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("zarv-wavetable-test", "", false))
+                      // A fresh name per folder: tests run in parallel processes, and a name
+                      // checked for existence first can be taken by another before it is created.
+                      .getChildFile ("zarv-wavetable-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
