@@ -360,3 +360,18 @@ TEST_F (Levelling, LiveAudioThreadAllocatesNothingWhileASearchRuns)
     EXPECT_GT (blocks.load(), 10);
     EXPECT_EQ (allocations.load(), 0u);
 }
+
+// Every measurement prepares the levelling processor afresh; at an unchanged rate and block size
+// that only clears, it never sizes anything again.
+TEST_F (Levelling, RepeatedPreparationAllocatesNothing)
+{
+    levelling.setPlayConfigDetails (0, 2, 48000.0, 512);
+    levelling.prepareToPlay (48000.0, 512);
+    Zarv::Testing::AllocationScope scope;
+    for (int i = 0; i < 3; ++i)
+    {
+        levelling.setPlayConfigDetails (0, 2, 48000.0, 512);
+        levelling.prepareToPlay (48000.0, 512);
+    }
+    EXPECT_EQ (scope.count(), 0u);
+}
