@@ -574,11 +574,22 @@ void ZarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         applyReverb (left, right, n);
 
     volumeGain.setTargetValue (volumeToGain (srcVolume.read()));
-    for (int i = 0; i < n; ++i)
+    if (volumeGain.isSmoothing())
     {
-        const float g = volumeGain.getNextValue();
-        left[i] *= g;
-        right[i] *= g;
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = volumeGain.getNextValue();
+            left[i] *= g;
+            right[i] *= g;
+        }
+    }
+    else if (const float g = volumeGain.getTargetValue(); g != 1.0f) // unity leaves every sample as it is
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] *= g;
+            right[i] *= g;
+        }
     }
 
     if (n > 0)
