@@ -3,7 +3,9 @@
 
 #include "editor/Knob.h"
 #include "editor/LookAndFeel.h"
+#include "editor/OscPanel.h"
 #include "editor/PendingComponents.h"
+#include "editor/WaveEditor.h"
 #include "editor/Wheel.h"
 #include "engine/processor/ZarvProcessor.h"
 
@@ -46,8 +48,8 @@ private:
     using Knob = Zarv::Knob;
     using Wheel = Zarv::Wheel;
     using MapCanvas = Zarv::Pending::MapCanvas;
-    using OscPanel = Zarv::Pending::OscPanel;
-    using WaveEditor = Zarv::Pending::WaveEditor;
+    using OscPanel = Zarv::OscPanel;
+    using WaveEditor = Zarv::WaveEditor;
 
     friend struct ZarvEditorTestAccess;
 

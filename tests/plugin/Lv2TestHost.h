@@ -55,6 +55,10 @@ public:
     // Sends a patch:Set for a parameter property (full URI) with a float value in the next run().
     void setParameter (const std::string& propertyUri, float value);
 
+    // The running instance's LV2 handle, which a UI reaches through instance-access; null before
+    // instantiate().
+    void* instanceHandle() const;
+
     std::uint32_t map (const std::string& uri);
     std::string unmap (std::uint32_t urid) const;
 
