@@ -158,6 +158,11 @@ int Lv2TestHost::numAudioOutputs() const
     return count;
 }
 
+void* Lv2TestHost::instanceHandle() const
+{
+    return impl->instance != nullptr ? lilv_instance_get_handle (impl->instance) : nullptr;
+}
+
 std::uint32_t Lv2TestHost::map (const std::string& uri)
 {
     if (auto found = uris.find (uri); found != uris.end())

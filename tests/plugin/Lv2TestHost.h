@@ -72,6 +72,10 @@ public:
     // Heap allocations made on this thread inside the plug-in's run() during the last run() call.
     std::size_t lastRunAllocations() const { return runAllocations; }
 
+    // The running instance's LV2 handle, which a UI reaches through instance-access; null before
+    // instantiate().
+    void* instanceHandle() const;
+
     std::uint32_t map (const std::string& uri);
     std::string unmap (std::uint32_t urid) const;
 

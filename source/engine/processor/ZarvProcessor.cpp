@@ -138,10 +138,7 @@ bool ZarvProcessor::producesMidi() const
     return false;
 }
 
-juce::AudioProcessorEditor* ZarvProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+// createEditor is defined with the editor (editor/ZarvEditor.cpp): the engine includes no editor code.
 
 bool ZarvProcessor::hasEditor() const
 {
@@ -580,11 +577,22 @@ void ZarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         applyReverb (left, right, n);
 
     volumeGain.setTargetValue (volumeToGain (srcVolume.read()));
-    for (int i = 0; i < n; ++i)
+    if (volumeGain.isSmoothing())
     {
-        const float g = volumeGain.getNextValue();
-        left[i] *= g;
-        right[i] *= g;
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = volumeGain.getNextValue();
+            left[i] *= g;
+            right[i] *= g;
+        }
+    }
+    else if (const float g = volumeGain.getTargetValue(); g != 1.0f) // unity leaves every sample as it is
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] *= g;
+            right[i] *= g;
+        }
     }
 
     if (n > 0)

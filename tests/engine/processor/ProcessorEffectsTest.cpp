@@ -1,5 +1,7 @@
+#include "engine/processor/EffectsTestAccess.h"
 #include "engine/processor/ZarvProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +11,6 @@
 #include <memory>
 #include <numeric>
 #include <vector>
-
-// The processor grants this type access to its effect state.
-struct EffectsTestAccess
-{
-    static ZarvProcessor::FxSettings& fx (ZarvProcessor& p) { return p.fx; }
-    static double tempo (const ZarvProcessor& p) { return p.tempo; }
-    static const Zarv::DelayLine& delayLine (const ZarvProcessor& p, int c)
-    {
-        return p.delayLines[(size_t)c];
-    }
-    static const Zarv::DelayLine& preDelay (const ZarvProcessor& p) { return p.reverbPreDelay; }
-    static const Zarv::DelayLine& reverbLine (const ZarvProcessor& p, int m)
-    {
-        return p.reverbLines[(size_t)m];
-    }
-    static float reverbBaseLength (const ZarvProcessor& p, int m) { return p.reverbBaseLength[(size_t)m]; }
-    static int limiterLength (const ZarvProcessor& p) { return p.limiterLength; }
-};
 
 namespace
 {
@@ -162,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P (
     testing::Values (ReverbLineSize{0, 1995.84f, 2063}, ReverbLineSize{1, 2493.12f, 2561},
                      ReverbLineSize{2, 2761.92f, 2829}, ReverbLineSize{3, 2936.64f, 3004},
                      ReverbLineSize{4, 3568.32f, 3636}, ReverbLineSize{5, 3984.96f, 4052},
-                     ReverbLineSize{6, 4562.88f, 4630}, ReverbLineSize{7, 4912.32f, 4980}));
+                     ReverbLineSize{6, 4562.88f, 4630}, ReverbLineSize{7, 4912.32f, 4980}),
+    [] (const auto& info) { return ZarvTest::caseName ({"line" + std::to_string (info.param.line)}); });
 
 TEST (EffectsPreparation, DelayAndPreDelayLinesAt48k)
 {
@@ -285,7 +270,8 @@ TEST_P (BadTempo, IsIgnoredAndTheLastGoodTempoKept)
 INSTANTIATE_TEST_SUITE_P (Values, BadTempo,
                           testing::Values (0.0, -120.0, std::numeric_limits<double>::quiet_NaN(),
                                            std::numeric_limits<double>::infinity(),
-                                           -std::numeric_limits<double>::infinity()));
+                                           -std::numeric_limits<double>::infinity()),
+                          [] (const auto& info) { return "tempo" + ZarvTest::numberName (info.param); });
 
 struct WildDelay
 {
@@ -363,7 +349,12 @@ TEST_P (ReverbFirstArrival, ComesAfterPreDelayAndShortestLine)
 
 INSTANTIATE_TEST_SUITE_P (RatesAndSizes, ReverbFirstArrival,
                           testing::Values (ReverbArrival{48000.0, 0.0f}, ReverbArrival{48000.0, 1.0f},
-                                           ReverbArrival{44100.0, 0.5f}, ReverbArrival{96000.0, 1.0f}));
+                                           ReverbArrival{44100.0, 0.5f}, ReverbArrival{96000.0, 1.0f}),
+                          [] (const auto& info)
+                          {
+                              return ZarvTest::caseName ({ZarvTest::numberName (info.param.rate) + "Hz",
+                                                          "size" + ZarvTest::numberName (info.param.size)});
+                          });
 
 using ReverbTail = testing::TestWithParam<float>;
 
@@ -390,7 +381,8 @@ TEST_P (ReverbTail, FallsAboutSixtyDecibelsOverItsDecayTime)
     EXPECT_GT (drop, -75.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Sizes, ReverbTail, testing::Values (0.0f, 0.5f, 1.0f));
+INSTANTIATE_TEST_SUITE_P (Sizes, ReverbTail, testing::Values (0.0f, 0.5f, 1.0f),
+                          [] (const auto& info) { return "size" + ZarvTest::numberName (info.param); });
 
 // ---- clearing ----
 
@@ -456,7 +448,8 @@ TEST_P (LimiterLookahead, DelaysQuietSignalsByItsLengthAtUnityGain)
 INSTANTIATE_TEST_SUITE_P (Rates, LimiterLookahead,
                           testing::Values (Lookahead{4000.0, 8}, Lookahead{22050.0, 33},
                                            Lookahead{44100.0, 66}, Lookahead{48000.0, 72},
-                                           Lookahead{96000.0, 144}, Lookahead{192000.0, 288}));
+                                           Lookahead{96000.0, 144}, Lookahead{192000.0, 288}),
+                          [] (const auto& info) { return ZarvTest::numberName (info.param.rate) + "Hz"; });
 
 using LimiterSquareWave = testing::TestWithParam<double>;
 
@@ -488,7 +481,8 @@ TEST_P (LimiterSquareWave, OfAmplitudeTwoComesOutBelowOneAndReturnsToUnity)
     EXPECT_NEAR (s.left.back() / probeLevel, 1.0, 1.0e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, LimiterSquareWave, testing::Values (8000.0, 44100.0, 48000.0, 96000.0));
+INSTANTIATE_TEST_SUITE_P (Rates, LimiterSquareWave, testing::Values (8000.0, 44100.0, 48000.0, 96000.0),
+                          [] (const auto& info) { return ZarvTest::numberName (info.param) + "Hz"; });
 
 struct BadSample
 {
