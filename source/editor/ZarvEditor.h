@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     // Map actions.
     void showEffectsMenu();
     void applyMenuEffect (int menuResult);
+    // The effects menu's completion: does nothing once the editor is gone.
+    std::function<void (int)> effectsMenuCompletion();
     void surprise();
     void undoMap();
     void redoMap();
