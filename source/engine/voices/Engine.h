@@ -211,6 +211,7 @@ private:
     std::array<float, kBlockSize> blockRight{};
     int blockIndex = kBlockSize;
     bool blockIsSilent = false; // blockLeft and blockRight hold only zeros
+    bool publishedIdle = false; // the display values of a silent engine are already published
     std::uint32_t voiceCounter = 0;
     std::uint32_t random = kRandomSeed;
     double lfoPhase = 0.0;
