@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -78,22 +79,42 @@ float sanitised (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
-// The largest magnitude in both channels; a non-finite sample is passed over.
+#if defined(__GNUC__)
+typedef float Float4 __attribute__ ((vector_size (16)));
+typedef int Int4 __attribute__ ((vector_size (16)));
+
+Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+Float4 abs4 (Float4 v) noexcept
+{
+    return (Float4)((Int4)v & 0x7fffffff);
+}
+#endif
+
+// The largest magnitude in both channels; a NaN is passed over.
 float blockPeak (const float* left, const float* right, int n) noexcept
 {
-    // Eight running maxima side by side, so the compiler can keep them in vector registers.
-    constexpr int kLanes = 8;
-    std::array<float, kLanes> lanes{};
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes)
-        for (int k = 0; k < kLanes; ++k)
-            lanes[(size_t)k] =
-                std::max (lanes[(size_t)k], std::max (std::abs (left[i + k]), std::abs (right[i + k])));
     float peak = 0.0f;
+    int i = 0;
+#if defined(__GNUC__)
+    Float4 lanes{};
+    for (; i + 4 <= n; i += 4)
+    {
+        const Float4 l = abs4 (load4 (left + i));
+        const Float4 r = abs4 (load4 (right + i));
+        lanes = lanes < l ? l : lanes;
+        lanes = lanes < r ? r : lanes;
+    }
+    for (int k = 0; k < 4; ++k)
+        peak = std::max (peak, lanes[k]);
+#endif
     for (; i < n; ++i)
         peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
-    for (const float lane : lanes)
-        peak = std::max (peak, lane);
     return peak;
 }
 
@@ -101,17 +122,16 @@ float blockPeak (const float* left, const float* right, int n) noexcept
 // infinity makes it non-zero).
 bool allZero (const float* left, const float* right, int n) noexcept
 {
-    constexpr int kLanes = 8;
-    std::array<float, kLanes> lanes{};
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes)
-        for (int k = 0; k < kLanes; ++k)
-            lanes[(size_t)k] += std::abs (left[i + k]) + std::abs (right[i + k]);
     float sum = 0.0f;
+    int i = 0;
+#if defined(__GNUC__)
+    Float4 lanes{};
+    for (; i + 4 <= n; i += 4)
+        lanes += abs4 (load4 (left + i)) + abs4 (load4 (right + i));
+    sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
     for (; i < n; ++i)
         sum += std::abs (left[i]) + std::abs (right[i]);
-    for (const float lane : lanes)
-        sum += lane;
     return sum == 0.0f;
 }
 
@@ -258,20 +278,22 @@ void ZarvProcessor::applyDelay (float* left, float* right, int n) noexcept
     const float glide = 1.0f - std::exp (-1.0f / (kDelayGlideSeconds * r));
     const float dry = std::cos (fx.delayMix * kHalfPi);
 
-    const float inputPeak = blockPeak (left, right, n);
     if (delayAsleep)
     {
-        if (inputPeak < kQuietLevel)
+        const bool zero = allZero (left, right, n); // then the dry gain changes nothing either
+        if (zero || blockPeak (left, right, n) < kQuietLevel)
         {
             // Silent lines give silent echoes; only the time keeps gliding.
             for (int i = 0; i < n && delaySmoothed != target; ++i)
                 delaySmoothed += (target - delaySmoothed) * glide;
-            scale (left, right, n, dry);
+            if (!zero)
+                scale (left, right, n, dry);
             return;
         }
         delayAsleep = false;
         delayQuietSamples = 0;
     }
+    const float inputPeak = blockPeak (left, right, n);
 
     const float lowpass =
         1.0f - std::exp (-kTwoPi * kFeedbackCornerHz * std::pow (kFeedbackCornerSpan, fx.tone) / r);
@@ -324,20 +346,22 @@ void ZarvProcessor::applyReverb (float* left, float* right, int n) noexcept
         increment[m] = kReverbModRateHz[m] / r;
     const float dry = std::cos (fx.reverbMix * kHalfPi);
 
-    const float inputPeak = blockPeak (left, right, n);
     if (reverbAsleep)
     {
-        if (inputPeak < kQuietLevel)
+        const bool zero = allZero (left, right, n); // then the dry gain changes nothing either
+        if (zero || blockPeak (left, right, n) < kQuietLevel)
         {
             // Silent lines give a silent tail; the modulation runs on as if they had been read.
             for (size_t m = 0; m < 8; ++m)
                 advancePhase (reverbPhase[m], increment[m], n);
-            scale (left, right, n, dry);
+            if (!zero)
+                scale (left, right, n, dry);
             return;
         }
         reverbAsleep = false;
         reverbQuietSamples = 0;
     }
+    const float inputPeak = blockPeak (left, right, n);
 
     const float decaySeconds = kMinDecaySeconds * std::pow (kDecaySpan, fx.reverbSize);
     const float lineScale = kMinLineScale + kLineScaleSpan * fx.reverbSize;
