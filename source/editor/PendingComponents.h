@@ -36,23 +36,4 @@ public:
     int pictureRevision = -1;
 };
 
-class OscPanel : public juce::Component
-{
-public:
-    OscPanel (ZarvProcessor&, int) {}
-    void refresh() {}
-    std::function<void (int)> onOpenWaveEditor;
-    std::function<void (const juce::String&)> onStatus;
-};
-
-class WaveEditor : public juce::Component
-{
-public:
-    explicit WaveEditor (ZarvProcessor&) {}
-    std::function<void()> onClose;
-    std::function<void()> onTablesChanged;
-    int osc = 0;
-    int frame = 3;
-};
-
 } // namespace Zarv::Pending

@@ -36,6 +36,9 @@ const juce::Colour kCellBorder{0xff3a3a44};
 const juce::Colour kWhite{0xffffffff};
 
 const juce::String kSelectedFrameKey = "Pos";
+// A downward triangle after "Waveform" says it opens a menu. The small one (U+25BE) is missing
+// from the editor's typeface and the framework draws no fallback glyph, so the full-size one.
+constexpr juce::juce_wchar kMenuArrow = 0x25bc;
 
 float largestSample (const float* samples, size_t count)
 {
@@ -377,8 +380,7 @@ void WaveEditor::updateControls (int selected, int frameTotal)
     noiseSlider.setValue (n.empty() ? 0.0 : double (n[size_t (selected)]), juce::dontSendNotification);
 
     waveformButton.setToggleState (!showHarmonics, juce::dontSendNotification);
-    const auto waveformText =
-        juce::String ("Waveform ") + juce::String::charToString (juce::juce_wchar (0x25be));
+    const auto waveformText = juce::String ("Waveform ") + juce::String::charToString (kMenuArrow);
     if (waveformButton.getButtonText() != waveformText)
         waveformButton.setButtonText (waveformText);
 

@@ -3,7 +3,9 @@
 
 #include "editor/Knob.h"
 #include "editor/LookAndFeel.h"
+#include "editor/OscPanel.h"
 #include "editor/PendingComponents.h"
+#include "editor/WaveEditor.h"
 #include "editor/Wheel.h"
 #include "engine/processor/ZarvProcessor.h"
 
@@ -12,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +36,8 @@ public:
     // Map actions.
     void showEffectsMenu();
     void applyMenuEffect (int menuResult);
+    // The effects menu's completion: does nothing once the editor is gone.
+    std::function<void (int)> effectsMenuCompletion();
     void surprise();
     void undoMap();
     void redoMap();
@@ -46,8 +51,8 @@ private:
     using Knob = Zarv::Knob;
     using Wheel = Zarv::Wheel;
     using MapCanvas = Zarv::Pending::MapCanvas;
-    using OscPanel = Zarv::Pending::OscPanel;
-    using WaveEditor = Zarv::Pending::WaveEditor;
+    using OscPanel = Zarv::OscPanel;
+    using WaveEditor = Zarv::WaveEditor;
 
     friend struct ZarvEditorTestAccess;
 

@@ -2,8 +2,6 @@
 // the processor.
 #include "editor/ZarvEditor.h"
 
-#include "engine/processor/ParameterLayout.h"
-
 #include <cmath>
 
 namespace
@@ -101,11 +99,5 @@ void ZarvEditor::timerCallback()
 
 void ZarvEditor::openWaveEditor (int oscillator)
 {
-    const auto frameCount = Zarv::frameCount (processor.tables[size_t (oscillator)]);
-    const auto position = processor.getRawValue (Zarv::paramId (oscillator, "Pos"));
-    waveEditor.osc = oscillator;
-    waveEditor.frame = juce::roundToInt (float (frameCount - 1) * position);
-    waveEditor.repaint();
-    waveEditor.setVisible (true);
-    waveEditor.toFront (false);
+    waveEditor.open (oscillator);
 }
