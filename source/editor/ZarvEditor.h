@@ -16,6 +16,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     // Map actions.
     void showEffectsMenu();
     void applyMenuEffect (int menuResult);
+    // The effects menu's completion: does nothing once the editor is gone.
+    std::function<void (int)> effectsMenuCompletion();
     void surprise();
     void undoMap();
     void redoMap();

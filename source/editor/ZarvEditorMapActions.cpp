@@ -23,13 +23,18 @@ const juce::StringArray kSmudgeModes{"Oil", "Water", "Blur"};
 void ZarvEditor::showEffectsMenu()
 {
     auto menu = Zarv::makeEffectsMenu (Zarv::effectCatalogue());
-    juce::Component::SafePointer<ZarvEditor> editor (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&effectsButton),
-                        [editor] (int result)
-                        {
-                            if (editor != nullptr)
-                                editor->applyMenuEffect (result);
-                        });
+                        effectsMenuCompletion());
+}
+
+std::function<void (int)> ZarvEditor::effectsMenuCompletion()
+{
+    // A host may close the window while the menu is still open.
+    return [editor = juce::Component::SafePointer<ZarvEditor> (this)] (int result)
+    {
+        if (editor != nullptr)
+            editor->applyMenuEffect (result);
+    };
 }
 
 void ZarvEditor::applyMenuEffect (int menuResult)

@@ -62,6 +62,16 @@ TEST_F (MapActions, ADismissedMenuChangesNothing)
     EXPECT_EQ (tools().seed, 1u);
 }
 
+TEST_F (MapActions, AMenuChoiceArrivingAfterTheWindowClosedChangesNothing)
+{
+    auto completion = editor->effectsMenuCompletion();
+    const auto before = processor.map;
+    editor.reset();
+    completion (1);
+    EXPECT_EQ (processor.map, before);
+    EXPECT_TRUE (processor.mapUndo.empty());
+}
+
 TEST_F (MapActions, AMenuEffectLeavesOneUndoStepAndMovesTheSeed)
 {
     const auto& catalogue = Zarv::effectCatalogue();
