@@ -1,5 +1,6 @@
 #include "editor/PatchFile.h"
 
+#include "engine/state/SafeBase64.h"
 #include "engine/state/StateXmlCheck.h"
 #include "map/BoundedFileRead.h"
 
@@ -37,7 +38,9 @@ std::unique_ptr<juce::XmlElement> readPatchXml (const juce::File& file, const ju
         return nullptr;
 
     auto xml = juce::parseXML (juce::String::fromUTF8 (text, int (bytes->getSize())));
-    if (xml == nullptr || !xml->hasTagName (stateType.toString()))
+    // The tree is built by a framework call that decodes "base64:..." attributes unchecked.
+    if (xml == nullptr || !xml->hasTagName (stateType.toString()) ||
+        !binaryAttributesAreSafe (*xml, kMaxPatchFileBytes))
         return nullptr;
     return xml;
 }

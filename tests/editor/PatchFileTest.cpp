@@ -128,6 +128,10 @@ TEST_F (PatchFileTest, ForeignFilesAreIgnored)
         writeText ("not xml.zarv", "Zarv, but not a patch"),
         writeText ("cut.zarv", declaration + "<Zarv patchName=\"half"),
         writeText ("empty.zarv", {}),
+        writeText ("binary value declaring gigabytes.zarv",
+                   declaration + "<Zarv base64:patchName=\"4000000000.AAAA\"/>"),
+        writeText ("binary value of a negative size.zarv",
+                   declaration + "<Zarv><Map base64:png=\"-5.AAAA\"/></Zarv>"),
         folder.file ("missing.zarv"),
     };
     for (const auto& file : files)

@@ -209,6 +209,8 @@ private:
     void releaseSustainedNotes();
     // Every voice released (or, immediately, stopped) and the pedal's held notes forgotten.
     void endAllNotes (bool immediately);
+    // Hands the LV2 client's buffer back at the prepared length (see processBlock).
+    void keepClientBufferAtPreparedLength (juce::AudioBuffer<float>& buffer, int n) noexcept;
 
     std::unordered_map<juce::String, ParamSource> rawParams;
     // The read-out's sources in the order it reads them, resolved once so the audio thread
@@ -230,6 +232,8 @@ private:
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volumeGain;
     std::vector<float> scratch;
+    std::array<std::vector<float>, 2> handBack; // one prepared block per output channel
+    int preparedBlock = 0;
     std::array<bool, 128> sustained{};
     bool pedalDown = false;
     bool prepared = false;
