@@ -202,6 +202,7 @@ private:
     std::array<float, kBlockSize> blockLeft{};
     std::array<float, kBlockSize> blockRight{};
     int blockIndex = kBlockSize;
+    bool blockIsSilent = false; // blockLeft and blockRight hold only zeros
     std::uint32_t voiceCounter = 0;
     std::uint32_t random = kRandomSeed;
     double lfoPhase = 0.0;

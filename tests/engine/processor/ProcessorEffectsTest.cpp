@@ -1,3 +1,4 @@
+#include "engine/processor/EffectsTestAccess.h"
 #include "engine/processor/ZarvProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/CaseNames.h"
@@ -10,24 +11,6 @@
 #include <memory>
 #include <numeric>
 #include <vector>
-
-// The processor grants this type access to its effect state.
-struct EffectsTestAccess
-{
-    static ZarvProcessor::FxSettings& fx (ZarvProcessor& p) { return p.fx; }
-    static double tempo (const ZarvProcessor& p) { return p.tempo; }
-    static const Zarv::DelayLine& delayLine (const ZarvProcessor& p, int c)
-    {
-        return p.delayLines[(size_t)c];
-    }
-    static const Zarv::DelayLine& preDelay (const ZarvProcessor& p) { return p.reverbPreDelay; }
-    static const Zarv::DelayLine& reverbLine (const ZarvProcessor& p, int m)
-    {
-        return p.reverbLines[(size_t)m];
-    }
-    static float reverbBaseLength (const ZarvProcessor& p, int m) { return p.reverbBaseLength[(size_t)m]; }
-    static int limiterLength (const ZarvProcessor& p) { return p.limiterLength; }
-};
 
 namespace
 {
