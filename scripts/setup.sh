@@ -6,11 +6,11 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache git
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
-    libfreetype-dev libfontconfig1-dev libasound2-dev
+    libfreetype-dev libfontconfig1-dev libasound2-dev fonts-liberation2
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    liblilv-dev lilv-utils
-    xvfb xauth x11-utils
+    liblilv-dev lilv-utils lv2-dev
+    xvfb xauth x11-utils x11-apps netpbm python3
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
     wine wine64 dpkg-dev googletest
 )

@@ -1,5 +1,6 @@
 // Writes the seed files of the PluginState fuzz target into the folder given: the state of every
 // factory program, an edited sound, and damaged copies of it (the same cases the state tests use).
+#include "SeedFolder.h"
 #include "engine/processor/StateTestFixtures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,9 +12,7 @@ namespace
 // Larger damaged seeds slow every fuzzing run down; the tests cover those cases.
 constexpr std::size_t kMaxDamagedSeedBytes = 64 * 1024;
 
-int written = 0;
-
-void writeSeed (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& bytes,
+void writeSeed (ZarvFuzz::SeedFolder& folder, const juce::String& name, const juce::MemoryBlock& bytes,
                 std::size_t maxBytes = kMaxDamagedSeedBytes)
 {
     if (bytes.getSize() > maxBytes)
@@ -24,22 +23,17 @@ void writeSeed (const juce::File& folder, const juce::String& name, const juce::
     const auto fileName = name.toLowerCase()
                               .retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 -")
                               .replaceCharacter (' ', '-');
-    if (folder.getChildFile (fileName).replaceWithData (bytes.getData(), bytes.getSize()))
-        ++written;
+    folder.write (fileName, bytes.getData(), bytes.getSize());
 }
 
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::printf ("usage: %s <folder>\n", argv[0]);
+    auto folder = ZarvFuzz::SeedFolder::fromArguments (argc, argv);
+    if (!folder)
         return 2;
-    }
     juce::ScopedJuceInitialiser_GUI framework;
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    folder.createDirectory();
 
     ZarvProcessor p;
     for (int program = 0; program < p.getNumPrograms(); ++program)
@@ -47,24 +41,23 @@ int main (int argc, char** argv)
         p.setCurrentProgram (program);
         juce::MemoryBlock bytes;
         p.getStateInformation (bytes);
-        writeSeed (folder, "program " + juce::String (program).paddedLeft ('0', 2), bytes, bytes.getSize());
+        writeSeed (*folder, "program " + juce::String (program).paddedLeft ('0', 2), bytes, bytes.getSize());
     }
 
     using namespace Zarv::StateTest;
     editSound (p);
     juce::MemoryBlock edited;
     p.getStateInformation (edited);
-    writeSeed (folder, "edited sound", edited);
+    writeSeed (*folder, "edited sound", edited);
 
     for (const auto& damaged : damagedTrees())
     {
         auto tree = p.createStateTree();
         damaged.damage (tree);
-        writeSeed (folder, juce::String ("tree ") + damaged.name, stateBytesOf (tree));
+        writeSeed (*folder, juce::String ("tree ") + damaged.name, stateBytesOf (tree));
     }
     for (const auto& damaged : damagedBlocks())
-        writeSeed (folder, juce::String ("block ") + damaged.name, damaged.damage (edited));
+        writeSeed (*folder, juce::String ("block ") + damaged.name, damaged.damage (edited));
 
-    std::printf ("%d seeds written\n", written);
-    return written > 0 ? 0 : 1;
+    return folder->finish();
 }

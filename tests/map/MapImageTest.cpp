@@ -1,4 +1,5 @@
 #include "map/MapImage.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,9 @@ INSTANTIATE_TEST_SUITE_P (Values, MapByte,
                                            ByteCase{std::numeric_limits<float>::infinity(), 255},
                                            ByteCase{-std::numeric_limits<float>::infinity(), 0},
                                            ByteCase{std::numeric_limits<float>::quiet_NaN(), 0},
-                                           ByteCase{-std::numeric_limits<float>::quiet_NaN(), 0}));
+                                           ByteCase{-std::numeric_limits<float>::quiet_NaN(), 0}),
+                          [] (const auto& info)
+                          { return "value" + ZarvTest::numberName (info.param.value); });
 
 struct Call
 {

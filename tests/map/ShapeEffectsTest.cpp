@@ -1,6 +1,7 @@
 #include "map/EffectCatalogue.h"
 
 #include "map/EffectTestSupport.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,12 @@ INSTANTIATE_TEST_SUITE_P (
                      // Beyond amount 13/12 the level count would fall below two; it stays at two.
                      LevelCase{"Posterise", 1.1f, 128, 255}, LevelCase{"Posterise", 3.0f, 127, 0},
                      LevelCase{"Invert", 1.0f, 55, 200}, LevelCase{"Invert", 0.5f, 0, 128},
-                     LevelCase{"Invert", 0.5f, 255, 128}, LevelCase{"Clear", 0.3f, 200, 0}));
+                     LevelCase{"Invert", 0.5f, 255, 128}, LevelCase{"Clear", 0.3f, 200, 0}),
+    [] (const auto& info)
+    {
+        const auto& c = info.param;
+        return ZarvTest::caseName ({c.name, ZarvTest::numberName (c.amount), "in" + std::to_string (c.in)});
+    });
 
 TEST (ShapeColourAndMapEffects, FillUsesTheBrushColourAndClearBlackens)
 {

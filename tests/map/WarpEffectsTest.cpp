@@ -1,6 +1,7 @@
 #include "map/EffectCatalogue.h"
 
 #include "map/EffectTestSupport.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,13 @@ INSTANTIATE_TEST_SUITE_P (
                      ReadCase{"Repeat", 0.0f, 300, 20, 44, 20}, ReadCase{"Repeat", 0.0f, 255, 20, 255, 20},
                      ReadCase{"Kaleido", 0.0f, 100, 20, 100, 20}, ReadCase{"Kaleido", 0.0f, 257, 20, 255, 20},
                      ReadCase{"Kaleido", 0.0f, 511, 20, 1, 20}, ReadCase{"Chop", 0.0f, 127, 0, 127, 0},
-                     ReadCase{"Chop", 0.0f, 256, 383, 256, 383}, ReadCase{"Chop", 1.0f, 32, 5, 32, 5}));
+                     ReadCase{"Chop", 0.0f, 256, 383, 256, 383}, ReadCase{"Chop", 1.0f, 32, 5, 32, 5}),
+    [] (const auto& info)
+    {
+        const auto& c = info.param;
+        return ZarvTest::caseName ({c.name, ZarvTest::numberName (c.amount), "x" + std::to_string (c.x),
+                                    "y" + std::to_string (c.y)});
+    });
 
 // Columns or rows an effect blackens in all channels: effect, amount, first and last, by row.
 struct BlackCase
@@ -98,7 +105,14 @@ INSTANTIATE_TEST_SUITE_P (
     Lines, BlackeningEffects,
     testing::Values (BlackCase{"Rise", 1.0f, 288, 383, true}, BlackCase{"Fall", 1.0f, 0, 95, true},
                      BlackCase{"Squeeze", 1.0f, 128, 511, false}, BlackCase{"Chop", 0.0f, 128, 255, false},
-                     BlackCase{"Chop", 0.0f, 384, 511, false}, BlackCase{"Chop", 1.0f, 16, 31, false}));
+                     BlackCase{"Chop", 0.0f, 384, 511, false}, BlackCase{"Chop", 1.0f, 16, 31, false}),
+    [] (const auto& info)
+    {
+        const auto& c = info.param;
+        return ZarvTest::caseName (
+            {c.name, ZarvTest::numberName (c.amount),
+             (c.rows ? "rows" : "columns") + std::to_string (c.first) + "to" + std::to_string (c.last)});
+    });
 
 // An amount that leaves no segment, or a zero scale, gives 0/0: such coordinates must count as
 // outside the map, not be used to read it.

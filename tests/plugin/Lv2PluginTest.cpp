@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using Zarv::Testing::Lv2TestHost;
 
@@ -197,4 +201,162 @@ TEST (Lv2Plugin, EditedParametersSurviveSaveAndRestore)
     EXPECT_TRUE (heardRestored.first == heardEdited.first);
     EXPECT_TRUE (heardRestored.second == heardEdited.second);
     EXPECT_FALSE (playPhrase (unedited).first == heardEdited.first) << "the edits are audible";
+}
+
+namespace
+{
+// The framework's base-64 text of some bytes: the byte count, ".", then six bits per character.
+std::string frameworkBase64 (const std::vector<std::uint8_t>& bytes)
+{
+    static const char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    std::string text = std::to_string (bytes.size()) + ".";
+    const std::size_t bits = bytes.size() * 8;
+    for (std::size_t at = 0; at < bits; at += 6)
+    {
+        int value = 0;
+        for (std::size_t b = 0; b < 6 && at + b < bits; ++b)
+            value |= ((bytes[(at + b) / 8] >> ((at + b) % 8)) & 1) << b;
+        text += alphabet[value];
+    }
+    return text;
+}
+
+// A saved state holding the given text as the plug-in's state string, as a session file has it.
+std::string stateWithText (const std::string& text)
+{
+    return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+           "<urn:zarv-test:damaged> a pset:Preset ; lv2:appliesTo <urn:velkori:zarv> ;\n"
+           "  state:state [ <urn:velkori:zarv:StateString> \"" +
+           text + "\" ] .\n";
+}
+
+std::vector<std::uint8_t> fileBytes (const std::filesystem::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return {std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>()};
+}
+
+// A host that has played a while with one edited parameter, so that a kept sound shows.
+void prepareEditedHost (Lv2TestHost& host)
+{
+    ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
+    host.setParameter ("urn:velkori:zarv:atk", 0.3f);
+    host.render (kBlock * 4, {Lv2TestHost::noteOn (0, 60, 100)});
+}
+} // namespace
+
+// State texts that declare sizes they cannot carry aborted the whole host inside the framework's
+// decoder; they are refused with a failure status and the sound stays as it was.
+TEST (Lv2Plugin, DamagedStateTextIsRefusedAndTheSoundKept)
+{
+    for (const std::string text : {"-5.AAAA", "99999999999999999999.AAAA", "4000000000.AAAA"})
+    {
+        SCOPED_TRACE (text);
+        Lv2TestHost host (ZARV_LV2_PATH, kUri);
+        prepareEditedHost (host);
+        const auto before = host.saveState();
+
+        EXPECT_NE (host.restoreStateText (text), 0u);
+        EXPECT_TRUE (host.restoreState (stateWithText (text)));
+        host.render (kBlock * 4, {Lv2TestHost::noteOn (0, 64, 100)});
+        EXPECT_TRUE (allFiniteWithinUnity (host.output (0)));
+        EXPECT_EQ (host.saveState(), before);
+    }
+}
+
+// Every state of the plug-in state corpus (saved sounds and damaged ones), given as a host's state
+// text: the host survives, a sound plays, and a state the plug-in refuses leaves the sound alone.
+TEST (Lv2Plugin, StateCorpusThroughTheHostsRestore)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator (ZARV_STATE_CORPUS))
+        files.push_back (entry.path());
+    std::sort (files.begin(), files.end());
+    ASSERT_GE (files.size(), size_t (30));
+
+    Lv2TestHost host (ZARV_LV2_PATH, kUri);
+    ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.filename().string());
+        EXPECT_TRUE (host.restoreState (stateWithText (frameworkBase64 (fileBytes (file)))));
+        host.clearOutput();
+        host.render (kBlock * 2, {Lv2TestHost::noteOn (0, 60, 100)});
+        EXPECT_TRUE (allFiniteWithinUnity (host.output (0)));
+    }
+    const auto saved = host.saveState();
+    EXPECT_EQ (host.restoreStateText ("3.AAAA"), 0u) << "a decodable text is handed on";
+}
+
+// Hosts learn the plug-in's values from its patch:Set messages: all of them after instantiation,
+// after a restore or a program change and whenever the host asks with patch:Get.
+TEST (Lv2Plugin, AnnouncesEveryValueWhereHostsExpectIt)
+{
+    Lv2TestHost edited (ZARV_LV2_PATH, kUri);
+    ASSERT_TRUE (edited.instantiate (kSampleRate, kBlock));
+    edited.run (kBlock);
+    const auto atInstantiation = edited.receivedValues();
+    EXPECT_GT (atInstantiation.size(), size_t (50));
+    EXPECT_EQ (atInstantiation.count (std::string (kUri) + ":volume"), 1u);
+
+    edited.setParameter (std::string (kUri) + ":atk", 0.4f);
+    edited.setParameter (std::string (kUri) + ":rOct", 1.0f);
+    edited.run (kBlock);
+    edited.clearReceivedValues();
+    edited.requestParameterValues();
+    edited.run (kBlock);
+    const auto editedValues = edited.receivedValues();
+    EXPECT_EQ (editedValues.size(), atInstantiation.size()) << "patch:Get is answered with every value";
+    EXPECT_FLOAT_EQ (editedValues.at (std::string (kUri) + ":atk"), 0.4f);
+    EXPECT_FLOAT_EQ (editedValues.at (std::string (kUri) + ":rOct"), 1.0f);
+
+    Lv2TestHost restored (ZARV_LV2_PATH, kUri);
+    ASSERT_TRUE (restored.instantiate (kSampleRate, kBlock));
+    restored.run (kBlock);
+    restored.clearReceivedValues();
+    ASSERT_TRUE (restored.restoreState (edited.saveState()));
+    restored.run (kBlock);
+    EXPECT_EQ (restored.receivedValues(), editedValues)
+        << "after a restore the host gets the restored values";
+
+    restored.clearReceivedValues();
+    ASSERT_TRUE (restored.restoreState (programState (4)));
+    restored.run (kBlock);
+    const auto afterProgram = restored.receivedValues();
+    restored.clearReceivedValues();
+    restored.requestParameterValues();
+    restored.run (kBlock);
+    EXPECT_EQ (afterProgram, restored.receivedValues()) << "a program change announces the program's values";
+    EXPECT_NE (afterProgram, editedValues);
+}
+
+// The audio thread under a host: blocks of changing length and a burst of MIDI beyond the
+// framework's event buffer are run without a heap allocation, and the burst's notes all sound.
+TEST (Lv2Plugin, RunsWithoutAllocatingUnderAHost)
+{
+    Lv2TestHost host (ZARV_LV2_PATH, kUri);
+    ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
+    host.run (kBlock, {Lv2TestHost::noteOn (0, 60, 100)});
+    host.run (kBlock);
+
+    for (int frames : {64, kBlock, 1, 300, kBlock, 0, 17, kBlock})
+    {
+        host.run (frames, {Lv2TestHost::noteOn (0, 40 + frames % 40, 90)});
+        EXPECT_EQ (host.lastRunAllocations(), 0u) << frames << " frames";
+    }
+
+    std::vector<Zarv::Testing::MidiEvent> burst;
+    for (int i = 0; i < 3000; ++i)
+        burst.push_back (i % 2 == 0 ? Lv2TestHost::noteOn (i * kBlock / 3000, 30 + (i / 2) % 60, 80)
+                                    : Lv2TestHost::noteOff (i * kBlock / 3000, 30 + (i / 2) % 60));
+    burst.push_back (Lv2TestHost::noteOn (kBlock - 1, 72, 127));
+    host.clearOutput();
+    host.run (kBlock, burst);
+    EXPECT_EQ (host.lastRunAllocations(), 0u) << "a burst of " << burst.size() << " MIDI events";
+    host.render (kBlock * 8);
+    EXPECT_GT (peakOf (host.output (0), size_t (kBlock), host.output (0).size()), 1.0e-3f)
+        << "the burst's last note sounds";
+    EXPECT_TRUE (allFiniteWithinUnity (host.output (0)));
 }

@@ -1,4 +1,5 @@
 #include "Lv2TestHost.h"
+#include "support/AllocationCounter.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -73,6 +74,7 @@ struct Lv2TestHost::Impl
     std::vector<std::uint8_t> atomIn = std::vector<std::uint8_t> (kAtomBufferBytes);
     std::vector<std::uint8_t> atomOut = std::vector<std::uint8_t> (kAtomBufferBytes);
     std::vector<PendingParameter> pendingParameters;
+    bool pendingGet = false;
 
     ~Impl()
     {
@@ -154,6 +156,11 @@ int Lv2TestHost::numAudioOutputs() const
     lilv_node_free (audioClass);
     lilv_node_free (outputClass);
     return count;
+}
+
+void* Lv2TestHost::instanceHandle() const
+{
+    return impl->instance != nullptr ? lilv_instance_get_handle (impl->instance) : nullptr;
 }
 
 std::uint32_t Lv2TestHost::map (const std::string& uri)
@@ -295,6 +302,15 @@ void Lv2TestHost::run (int frames, const std::vector<MidiEvent>& events)
     }
     impl->pendingParameters.clear();
 
+    if (impl->pendingGet)
+    {
+        lv2_atom_forge_frame_time (&forge, 0);
+        LV2_Atom_Forge_Frame objectFrame;
+        lv2_atom_forge_object (&forge, &objectFrame, 0, map (LV2_PATCH__Get));
+        lv2_atom_forge_pop (&forge, &objectFrame);
+        impl->pendingGet = false;
+    }
+
     for (const auto& event : sorted)
     {
         lv2_atom_forge_frame_time (&forge, std::clamp (event.frame, 0, std::max (0, frames - 1)));
@@ -308,7 +324,12 @@ void Lv2TestHost::run (int frames, const std::vector<MidiEvent>& events)
     outAtom->size = std::uint32_t (impl->atomOut.size() - sizeof (LV2_Atom));
     outAtom->type = map (LV2_ATOM__Chunk);
 
-    lilv_instance_run (impl->instance, std::uint32_t (frames));
+    {
+        AllocationScope allocations;
+        lilv_instance_run (impl->instance, std::uint32_t (frames));
+        runAllocations = allocations.count();
+    }
+    collectAnnouncedValues();
 
     size_t channel = 0;
     for (auto& port : impl->ports)
@@ -427,6 +448,70 @@ bool Lv2TestHost::restoreState (const std::string& turtle)
     lilv_state_restore (state, impl->instance, setPortValue, impl.get(), 0, impl->features.data());
     lilv_state_free (state);
     return true;
+}
+
+void Lv2TestHost::collectAnnouncedValues()
+{
+    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (impl->atomOut.data());
+    if (sequence->atom.type != map (LV2_ATOM__Sequence))
+        return;
+    for (auto* event = lv2_atom_sequence_begin (&sequence->body);
+         !lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
+         event = lv2_atom_sequence_next (event))
+    {
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+        if (event->body.type != map (LV2_ATOM__Object) || object->body.otype != map (LV2_PATCH__Set))
+            continue;
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get (object, map (LV2_PATCH__property), &property, map (LV2_PATCH__value), &value, 0);
+        if (property != nullptr && value != nullptr && property->type == map (LV2_ATOM__URID) &&
+            value->type == map (LV2_ATOM__Float))
+            received[unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body)] =
+                reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+    }
+}
+
+namespace
+{
+struct StateText
+{
+    std::uint32_t key;
+    std::uint32_t stringType;
+    std::string text;
+};
+
+const void* retrieveStateText (LV2_State_Handle handle, std::uint32_t key, std::size_t* size,
+                               std::uint32_t* type, std::uint32_t* flags)
+{
+    const auto* state = static_cast<const StateText*> (handle);
+    if (key != state->key)
+        return nullptr;
+    *size = state->text.size() + 1; // with its terminating 0, as hosts store strings
+    *type = state->stringType;
+    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    return state->text.c_str();
+}
+} // namespace
+
+std::uint32_t Lv2TestHost::restoreStateText (const std::string& stateText)
+{
+    if (impl->instance == nullptr)
+        throw std::logic_error ("restoreStateText() before instantiate()");
+    const auto* interface = static_cast<const LV2_State_Interface*> (
+        lilv_instance_get_extension_data (impl->instance, LV2_STATE__interface));
+    if (interface == nullptr)
+        throw std::logic_error ("the plug-in has no state interface");
+    StateText state{
+        map (lilv_node_as_uri (lilv_plugin_get_uri (impl->plugin)) + std::string (":StateString")),
+        map (LV2_ATOM__String), stateText};
+    return interface->restore (lilv_instance_get_handle (impl->instance), retrieveStateText, &state, 0,
+                               impl->features.data());
+}
+
+void Lv2TestHost::requestParameterValues()
+{
+    impl->pendingGet = true;
 }
 
 void Lv2TestHost::setParameter (const std::string& propertyUri, float value)

@@ -17,6 +17,8 @@ struct MidiEvent
 
 class Lv2TestHost
 {
+    void collectAnnouncedValues();
+
 public:
     // Loads every bundle under lv2Path and finds the plug-in with the given URI.
     Lv2TestHost (const std::string& lv2Path, const std::string& pluginUri);
@@ -52,8 +54,27 @@ public:
     std::string saveState();
     bool restoreState (const std::string& turtle);
 
+    // Hands a saved state text to the plug-in's state interface directly, as a host restoring a
+    // session does, and returns the interface's status (0 is success).
+    std::uint32_t restoreStateText (const std::string& stateText);
+
     // Sends a patch:Set for a parameter property (full URI) with a float value in the next run().
     void setParameter (const std::string& propertyUri, float value);
+
+    // Sends a patch:Get without a property (asking for every value) in the next run().
+    void requestParameterValues();
+
+    // The last value of each property (full URI) announced by the plug-in's patch:Set messages
+    // since the last clear.
+    const std::map<std::string, float>& receivedValues() const { return received; }
+    void clearReceivedValues() { received.clear(); }
+
+    // Heap allocations made on this thread inside the plug-in's run() during the last run() call.
+    std::size_t lastRunAllocations() const { return runAllocations; }
+
+    // The running instance's LV2 handle, which a UI reaches through instance-access; null before
+    // instantiate().
+    void* instanceHandle() const;
 
     std::uint32_t map (const std::string& uri);
     std::string unmap (std::uint32_t urid) const;
@@ -68,6 +89,8 @@ private:
     std::unique_ptr<Impl> impl;
     std::vector<std::vector<float>> outputs;
     float latencyValue = 0.0f;
+    std::map<std::string, float> received;
+    std::size_t runAllocations = 0;
     std::map<std::string, std::uint32_t> uris;
     std::vector<std::string> urisById;
 };

@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Starts the standalone program under a virtual X display and checks that it stays up and shows
-# a top-level window titled "Zarv". Usage: standalone_smoke.sh PROGRAM [SECONDS]
+# a top-level window titled "Zarv". Usage: standalone_smoke.sh PROGRAM [SECONDS [SAVED_SOUND]]
+# With SAVED_SOUND, the settings file holds that text as the saved sound the program starts with.
 set -u
 program=$1
 seconds=${2:-10}
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+
+if [ $# -ge 3 ]; then
+    mkdir -p "$home/.config"
+    cat > "$home/.config/Zarv.settings" <<SETTINGS
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="filterState" val="$3"/>
+</PROPERTIES>
+SETTINGS
+fi
 
 # Inside xvfb-run: start the program, wait for its window, keep it up, then stop it.
 inner=$(cat <<'INNER'

@@ -5,6 +5,8 @@
 #include "engine/sounds/BuiltInSounds.h"
 #include "engine/sounds/FactoryPatches.h"
 
+#include "randomiser/DraftFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -14,17 +16,8 @@ namespace
 using Zarv::Randomise::Draft;
 using Zarv::Randomise::Part;
 
-void setParameter (ZarvProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float valueOf (ZarvProcessor& p, const juce::String& id)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
+using Zarv::RandomiserTest::setParameter;
+using Zarv::RandomiserTest::valueOf;
 
 std::vector<juce::String> rangedIds (ZarvProcessor& p)
 {

@@ -2,18 +2,32 @@
 #include "support/AllocationCounter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+
+// With ZARV_COUNT_MALLOC (and no AddressSanitizer, which owns malloc) the C allocation functions
+// are counted too, and operator new is counted through them.
+#if defined(ZARV_COUNT_MALLOC) && !defined(__SANITIZE_ADDRESS__)
+#define ZARV_COUNTS_MALLOC 1
+#else
+#define ZARV_COUNTS_MALLOC 0
+#endif
 
 namespace
 {
 thread_local int armedScopes = 0;
 thread_local std::size_t allocations = 0;
 
+void countAllocation (bool countedByMalloc) noexcept
+{
+    if (armedScopes > 0 && (countedByMalloc || !ZARV_COUNTS_MALLOC))
+        ++allocations;
+}
+
 void* allocate (std::size_t size)
 {
-    if (armedScopes > 0)
-        ++allocations;
+    countAllocation (false);
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -21,8 +35,7 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (armedScopes > 0)
-        ++allocations;
+    countAllocation (false);
     const auto align = std::max (static_cast<std::size_t> (alignment), sizeof (void*));
     const std::size_t rounded = (std::max<std::size_t> (size, 1) + align - 1) / align * align;
 #ifdef _WIN32
@@ -44,6 +57,43 @@ void releaseAligned (void* p) noexcept
 #endif
 }
 } // namespace
+
+#if ZARV_COUNTS_MALLOC
+extern "C"
+{
+    void* __libc_malloc (std::size_t size);
+    void* __libc_calloc (std::size_t count, std::size_t size);
+    void* __libc_realloc (void* p, std::size_t size);
+    void* __libc_memalign (std::size_t alignment, std::size_t size);
+
+    void* malloc (std::size_t size) noexcept
+    {
+        countAllocation (true);
+        return __libc_malloc (size);
+    }
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        countAllocation (true);
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        countAllocation (true);
+        return __libc_realloc (p, size);
+    }
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation (true);
+        return __libc_memalign (alignment, size);
+    }
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation (true);
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr || size == 0 ? 0 : ENOMEM;
+    }
+}
+#endif
 
 namespace Zarv::Testing
 {

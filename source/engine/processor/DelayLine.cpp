@@ -16,17 +16,6 @@ void clearDelayLine (DelayLine& line) noexcept
     std::fill (line.buffer.begin(), line.buffer.end(), 0.0f);
 }
 
-void writeDelayLine (DelayLine& line, float sample) noexcept
-{
-    const int size = (int)line.buffer.size();
-    if (size == 0)
-        return;
-
-    line.buffer[(size_t)line.writeIndex] = std::isfinite (sample) ? sample : 0.0f;
-    if (++line.writeIndex >= size)
-        line.writeIndex = 0;
-}
-
 float readDelayLine (const DelayLine& line, float delay) noexcept
 {
     const int size = (int)line.buffer.size();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -50,6 +51,9 @@ constexpr float kLimiterThreshold = 0.891f;
 constexpr float kAttackFraction = 5.0f; // the gain falls with a time constant of L / 5
 constexpr float kLimiterReleaseSeconds = 0.12f;
 
+// Below -120 dBFS a stage's input and content count as silence.
+constexpr float kQuietLevel = 1.0e-6f;
+
 // Host rates come from the framework; a nonsense rate falls back to the rate assumed before preparation.
 double usableSampleRate (double sampleRate) noexcept
 {
@@ -73,6 +77,124 @@ void hadamard8 (std::array<float, 8>& y) noexcept
 float sanitised (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
+}
+
+#if defined(__GNUC__)
+typedef float Float4 __attribute__ ((vector_size (16)));
+typedef int Int4 __attribute__ ((vector_size (16)));
+
+Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+Float4 abs4 (Float4 v) noexcept
+{
+    return (Float4)((Int4)v & 0x7fffffff);
+}
+#endif
+
+// The largest magnitude in both channels; a NaN is passed over.
+float blockPeak (const float* left, const float* right, int n) noexcept
+{
+    float peak = 0.0f;
+    int i = 0;
+#if defined(__GNUC__)
+    Float4 lanes{};
+    for (; i + 4 <= n; i += 4)
+    {
+        const Float4 l = abs4 (load4 (left + i));
+        const Float4 r = abs4 (load4 (right + i));
+        lanes = lanes < l ? l : lanes;
+        lanes = lanes < r ? r : lanes;
+    }
+    for (int k = 0; k < 4; ++k)
+        peak = std::max (peak, lanes[k]);
+#endif
+    for (; i < n; ++i)
+        peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
+    return peak;
+}
+
+// True when every sample is exactly zero: the sum of magnitudes is zero only then (a NaN or an
+// infinity makes it non-zero).
+bool allZero (const float* left, const float* right, int n) noexcept
+{
+    float sum = 0.0f;
+    int i = 0;
+#if defined(__GNUC__)
+    Float4 lanes{};
+    for (; i + 4 <= n; i += 4)
+        lanes += abs4 (load4 (left + i)) + abs4 (load4 (right + i));
+    sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; i < n; ++i)
+        sum += std::abs (left[i]) + std::abs (right[i]);
+    return sum == 0.0f;
+}
+
+// Leaves phase exactly where n repetitions of { phase += increment; if (phase >= 1) phase -= 1; }
+// leave it, in a few steps (0 <= phase < 1, 0 < increment < 1). Within one binade every sum rounds
+// to the same grid, so k additions that stay inside it move the phase by k rounded increments.
+void advancePhase (float& phase, float increment, int n) noexcept
+{
+    while (n > 0)
+    {
+        if (phase > 0.0f)
+        {
+            int exponent = 0;
+            std::frexp (phase, &exponent); // phase lies in [top / 2, top)
+            const double top = std::ldexp (1.0, exponent);
+            const double grid = std::ldexp (1.0, exponent - 24); // the spacing of floats there
+            const double units = (double)increment / grid;
+            const double whole = std::floor (units);
+            const double fraction = units - whole;
+            if (fraction != 0.5) // a tie would round by the phase's last bit: those go one by one
+            {
+                const double step = (fraction > 0.5 ? whole + 1.0 : whole) * grid;
+                // Sums below top - grid round inside the binade and never reach the wrap.
+                const double room = top - grid - (double)increment - (double)phase;
+                const double fits = step > 0.0 && room > 0.0 ? std::floor (room / step) - 1.0 : 0.0;
+                const int k = (int)std::min (fits, (double)n);
+                if (k > 0)
+                {
+                    phase = (float)((double)phase + (double)k * step);
+                    n -= k;
+                    continue;
+                }
+            }
+        }
+        phase += increment;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        --n;
+    }
+}
+
+void scale (float* left, float* right, int n, float gain) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+}
+
+// sin (2 pi t) to within 1e-7 for any t in [-0.5, 0.5): reflected into a quarter turn, then its
+// Taylor series to the 11th power. The modulated reverb reads need no more; the library call
+// costs far more.
+float sinOfTurn (float t) noexcept
+{
+    t = std::min (t, 0.5f - t);
+    t = std::max (t, -0.5f - t);
+    const float x = kTwoPi * t;
+    const float x2 = x * x;
+    return x * (1.0f +
+                x2 * (-1.0f / 6.0f +
+                      x2 * (1.0f / 120.0f +
+                            x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
 }
 
 } // namespace
@@ -100,6 +222,8 @@ void ZarvProcessor::prepareEffects (double sampleRate)
     for (auto& channel : limiterDelay)
         channel.assign ((size_t)limiterLength, 0.0f);
     limiterPeaks.assign ((size_t)limiterLength, 0.0f);
+    limiterQueueTime.assign ((size_t)limiterLength + 1, 0);
+    limiterQueuePeak.assign ((size_t)limiterLength + 1, 0.0f);
 
     clearEffects();
 }
@@ -122,6 +246,12 @@ void ZarvProcessor::clearEffects() noexcept
     std::fill (limiterPeaks.begin(), limiterPeaks.end(), 0.0f);
     limiterIndex = 0;
     limiterGain = 1.0f;
+    limiterQueueValid = false;
+    limiterClock = 0;
+    limiterLastLoud = limiterLastSound = -(std::int64_t)limiterLength;
+
+    delayQuietSamples = reverbQuietSamples = 0;
+    delayAsleep = reverbAsleep = true; // every line and state is zero
 }
 
 void ZarvProcessor::updateTempo (double beatsPerMinute) noexcept
@@ -145,48 +275,102 @@ void ZarvProcessor::applyDelay (float* left, float* right, int n) noexcept
     if (delaySmoothed <= 0.0f)
         delaySmoothed = target;
 
-    const float lowpass =
-        1.0f - std::exp (-kTwoPi * kFeedbackCornerHz * std::pow (kFeedbackCornerSpan, fx.tone) / r);
     const float glide = 1.0f - std::exp (-1.0f / (kDelayGlideSeconds * r));
-    const float feedback = fx.delayFb * kFeedbackScale;
-    const float wet = kDelayWetBoost * std::sin (fx.delayMix * kHalfPi);
     const float dry = std::cos (fx.delayMix * kHalfPi);
 
+    if (delayAsleep)
+    {
+        const bool zero = allZero (left, right, n); // then the dry gain changes nothing either
+        if (zero || blockPeak (left, right, n) < kQuietLevel)
+        {
+            // Silent lines give silent echoes; only the time keeps gliding.
+            for (int i = 0; i < n && delaySmoothed != target; ++i)
+                delaySmoothed += (target - delaySmoothed) * glide;
+            if (!zero)
+                scale (left, right, n, dry);
+            return;
+        }
+        delayAsleep = false;
+        delayQuietSamples = 0;
+    }
+    const float inputPeak = blockPeak (left, right, n);
+
+    const float lowpass =
+        1.0f - std::exp (-kTwoPi * kFeedbackCornerHz * std::pow (kFeedbackCornerSpan, fx.tone) / r);
+    const float feedback = fx.delayFb * kFeedbackScale;
+    const float wet = kDelayWetBoost * std::sin (fx.delayMix * kHalfPi);
+
+    float writtenPeak = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         const float inL = left[i];
         const float inR = right[i];
 
         delaySmoothed += (target - delaySmoothed) * glide;
-        const float dL = Zarv::readDelayLine (delayLines[0], delaySmoothed);
-        const float dR = Zarv::readDelayLine (delayLines[1], delaySmoothed);
+        const float dL = Zarv::readDelayLineWithin (delayLines[0], delaySmoothed);
+        const float dR = Zarv::readDelayLineWithin (delayLines[1], delaySmoothed);
         delayLowpass[0] += (dL - delayLowpass[0]) * lowpass;
         delayLowpass[1] += (dR - delayLowpass[1]) * lowpass;
 
         // Ping-pong is the only routing (pingPong is always set): the mono sum enters on the left and
         // each line feeds the other, so the echoes alternate between the sides.
-        Zarv::writeDelayLine (delayLines[0], (inL + inR) * 0.5f + delayLowpass[1] * feedback);
-        Zarv::writeDelayLine (delayLines[1], delayLowpass[0] * feedback);
+        const float intoLeft = (inL + inR) * 0.5f + delayLowpass[1] * feedback;
+        const float intoRight = delayLowpass[0] * feedback;
+        Zarv::writeDelayLine (delayLines[0], intoLeft);
+        Zarv::writeDelayLine (delayLines[1], intoRight);
+        writtenPeak = std::max (writtenPeak, std::max (std::abs (intoLeft), std::abs (intoRight)));
 
         left[i] = inL * dry + dL * wet;
         right[i] = inR * dry + dR * wet;
+    }
+
+    const float statePeak = std::max (std::abs (delayLowpass[0]), std::abs (delayLowpass[1]));
+    if (std::max ({inputPeak, writtenPeak, statePeak}) < kQuietLevel)
+        delayQuietSamples += n;
+    else
+        delayQuietSamples = 0;
+    if (delayQuietSamples > (int)delayLines[0].buffer.size())
+    {
+        for (auto& line : delayLines)
+            Zarv::clearDelayLine (line);
+        delayLowpass.fill (0.0f);
+        delayAsleep = true;
     }
 }
 
 void ZarvProcessor::applyReverb (float* left, float* right, int n) noexcept
 {
     const auto r = (float)reverbSampleRate;
+    std::array<float, 8> increment{};
+    for (size_t m = 0; m < 8; ++m)
+        increment[m] = kReverbModRateHz[m] / r;
+    const float dry = std::cos (fx.reverbMix * kHalfPi);
+
+    if (reverbAsleep)
+    {
+        const bool zero = allZero (left, right, n); // then the dry gain changes nothing either
+        if (zero || blockPeak (left, right, n) < kQuietLevel)
+        {
+            // Silent lines give a silent tail; the modulation runs on as if they had been read.
+            for (size_t m = 0; m < 8; ++m)
+                advancePhase (reverbPhase[m], increment[m], n);
+            if (!zero)
+                scale (left, right, n, dry);
+            return;
+        }
+        reverbAsleep = false;
+        reverbQuietSamples = 0;
+    }
+    const float inputPeak = blockPeak (left, right, n);
 
     const float decaySeconds = kMinDecaySeconds * std::pow (kDecaySpan, fx.reverbSize);
     const float lineScale = kMinLineScale + kLineScaleSpan * fx.reverbSize;
-
-    std::array<float, 8> length{}, gain{}, increment{};
+    std::array<float, 8> length{}, gain{};
     float energyLoss = 0.0f;
     for (size_t m = 0; m < 8; ++m)
     {
         length[m] = lineScale * reverbBaseLength[m];
         gain[m] = std::pow (10.0f, -3.0f * length[m] / (decaySeconds * r));
-        increment[m] = kReverbModRateHz[m] / r;
         energyLoss += 1.0f - gain[m] * gain[m];
     }
 
@@ -194,21 +378,41 @@ void ZarvProcessor::applyReverb (float* left, float* right, int n) noexcept
         1.0f - std::exp (-kTwoPi * kDampingCornerHz * std::pow (kDampingCornerSpan, fx.damping) / r);
     const float preDelay = std::max (1.0f, fx.preDelay * kPreDelayScale * r);
     const float wet = kReverbWetBoost * std::sqrt (energyLoss / 8.0f) * std::sin (fx.reverbMix * kHalfPi);
-    const float dry = std::cos (fx.reverbMix * kHalfPi);
 
+    const float writtenPeak =
+        runReverb (left, right, n, length, gain, increment, damping, preDelay, wet, dry);
+    sleepReverbIfQuiet (inputPeak, writtenPeak, n);
+}
+
+float ZarvProcessor::runReverb (float* left, float* right, int n, const std::array<float, 8>& length,
+                                const std::array<float, 8>& gain, const std::array<float, 8>& increment,
+                                float damping, float preDelay, float wet, float dry) noexcept
+{
+    // The modulation's phase offset of m radians, as a fraction of a turn.
+    std::array<float, 8> turnOffset{};
+    for (size_t m = 0; m < 8; ++m)
+        turnOffset[m] = (float)m / kTwoPi;
+
+    float writtenPeak = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         Zarv::writeDelayLine (reverbPreDelay, (left[i] + right[i]) * 0.5f);
-        const float q = Zarv::readDelayLine (reverbPreDelay, preDelay);
+        const float q = Zarv::readDelayLineWithin (reverbPreDelay, preDelay);
+
+        std::array<float, 8> delay;
+        for (size_t m = 0; m < 8; ++m)
+        {
+            float turn = reverbPhase[m] + turnOffset[m]; // below 2.2: truncation rounds down
+            turn -= (float)(int)(turn + 0.5f);
+            delay[m] = length[m] + kReverbReadOffset + kReverbModDepth * sinOfTurn (turn);
+            reverbPhase[m] += increment[m];
+            reverbPhase[m] = reverbPhase[m] >= 1.0f ? reverbPhase[m] - 1.0f : reverbPhase[m];
+        }
 
         std::array<float, 8> v;
         for (size_t m = 0; m < 8; ++m)
         {
-            const float wobble = kReverbModDepth * std::sin (kTwoPi * reverbPhase[m] + (float)m);
-            const float tap = Zarv::readDelayLine (reverbLines[m], length[m] + kReverbReadOffset + wobble);
-            reverbPhase[m] += increment[m];
-            if (reverbPhase[m] >= 1.0f)
-                reverbPhase[m] -= 1.0f;
+            const float tap = Zarv::readDelayLineWithin (reverbLines[m], delay[m]);
             reverbLowpass[m] += (gain[m] * tap - reverbLowpass[m]) * damping;
             v[m] = reverbLowpass[m];
         }
@@ -216,12 +420,41 @@ void ZarvProcessor::applyReverb (float* left, float* right, int n) noexcept
         auto y = v;
         hadamard8 (y);
         for (size_t m = 0; m < 8; ++m)
-            Zarv::writeDelayLine (reverbLines[m], kHadamardNorm * y[m] + kInjectionSign[m] * q);
+        {
+            const float into = kHadamardNorm * y[m] + kInjectionSign[m] * q;
+            Zarv::writeDelayLine (reverbLines[m], into);
+            writtenPeak = std::max (writtenPeak, std::abs (into));
+        }
 
         const float wetL = v[0] + v[1] - v[2] + v[3] - v[4] + v[5] + v[6] - v[7];
         const float wetR = v[0] - v[1] + v[2] + v[3] + v[4] - v[5] + v[6] - v[7];
         left[i] = left[i] * dry + kHadamardNorm * wetL * wet;
         right[i] = right[i] * dry + kHadamardNorm * wetR * wet;
+    }
+    return writtenPeak;
+}
+
+void ZarvProcessor::sleepReverbIfQuiet (float inputPeak, float writtenPeak, int n) noexcept
+{
+    float statePeak = 0.0f;
+    for (const float state : reverbLowpass)
+        statePeak = std::max (statePeak, std::abs (state));
+    if (std::max ({inputPeak, writtenPeak, statePeak}) < kQuietLevel)
+        reverbQuietSamples += n;
+    else
+        reverbQuietSamples = 0;
+
+    // Once every slot of every line has been written with silence, the whole tail is below it.
+    int longest = (int)reverbPreDelay.buffer.size();
+    for (const auto& line : reverbLines)
+        longest = std::max (longest, (int)line.buffer.size());
+    if (reverbQuietSamples > longest)
+    {
+        Zarv::clearDelayLine (reverbPreDelay);
+        for (auto& line : reverbLines)
+            Zarv::clearDelayLine (line);
+        reverbLowpass.fill (0.0f);
+        reverbAsleep = true;
     }
 }
 
@@ -237,6 +470,77 @@ void ZarvProcessor::applyLimiter (float* left, float* right, int n) noexcept
         return;
     }
 
+    const auto window = (std::int64_t)limiterLength;
+    const bool windowQuiet = limiterClock - limiterLastLoud >= window;
+    if (limiterGain != 1.0f || !windowQuiet)
+    {
+        limitLoud (left, right, n);
+        return;
+    }
+
+    // Silence into a silent window stays silence: nothing moves but the slot.
+    if (limiterClock - limiterLastSound >= window && allZero (left, right, n))
+    {
+        limiterQueueValid = false;
+        limiterIndex = (int)((limiterIndex + n) % limiterLength);
+        limiterClock += n;
+        return;
+    }
+    if (!(blockPeak (left, right, n) <= kLimiterThreshold))
+    {
+        limitLoud (left, right, n);
+        return;
+    }
+
+    // With the gain at 1 and no peak above the threshold anywhere in the window, the gain stays at
+    // exactly 1: the limiter is a plain delay.
+    limiterQueueValid = false;
+    for (int i = 0; i < n;)
+    {
+        const int run = std::min (n - i, limiterLength - limiterIndex);
+        float* heldL = limiterDelay[0].data() + limiterIndex;
+        float* heldR = limiterDelay[1].data() + limiterIndex;
+        float* peaks = limiterPeaks.data() + limiterIndex;
+        for (int k = 0; k < run; ++k)
+        {
+            const float inL = sanitised (left[i + k]);
+            const float inR = sanitised (right[i + k]);
+            peaks[k] = std::max (std::abs (inL), std::abs (inR));
+            left[i + k] = std::clamp (heldL[k], -1.0f, 1.0f);
+            right[i + k] = std::clamp (heldR[k], -1.0f, 1.0f);
+            heldL[k] = inL;
+            heldR[k] = inR;
+        }
+        i += run;
+        limiterIndex = limiterIndex + run == limiterLength ? 0 : limiterIndex + run;
+    }
+    limiterClock += n;
+    limiterLastSound = limiterClock - 1;
+}
+
+void ZarvProcessor::rebuildLimiterQueue() noexcept
+{
+    // The peaks from the oldest slot (the next to be written) to the newest, as if pushed in turn.
+    limiterQueueHead = 0;
+    limiterQueueSize = 0;
+    for (int k = 0; k < limiterLength; ++k)
+    {
+        const float peak = limiterPeaks[(size_t)((limiterIndex + k) % limiterLength)];
+        while (limiterQueueSize > 0 && limiterQueuePeak[(size_t)(limiterQueueSize - 1)] <= peak)
+            --limiterQueueSize;
+        limiterQueuePeak[(size_t)limiterQueueSize] = peak;
+        limiterQueueTime[(size_t)limiterQueueSize] = limiterClock - limiterLength + k;
+        ++limiterQueueSize;
+    }
+    limiterQueueValid = true;
+}
+
+void ZarvProcessor::limitLoud (float* left, float* right, int n) noexcept
+{
+    if (!limiterQueueValid)
+        rebuildLimiterQueue();
+
+    const int capacity = limiterLength + 1;
     for (int i = 0; i < n; ++i)
     {
         const auto slot = (size_t)limiterIndex;
@@ -245,9 +549,33 @@ void ZarvProcessor::applyLimiter (float* left, float* right, int n) noexcept
         // reach the host nor disturb the gain.
         const float inL = sanitised (left[i]);
         const float inR = sanitised (right[i]);
+        const float newest = std::max (std::abs (inL), std::abs (inR));
+        limiterPeaks[slot] = newest;
+        if (newest > kLimiterThreshold)
+            limiterLastLoud = limiterClock;
+        if (newest != 0.0f)
+            limiterLastSound = limiterClock;
 
-        limiterPeaks[slot] = std::max (std::abs (inL), std::abs (inR));
-        const float peak = *std::max_element (limiterPeaks.begin(), limiterPeaks.end());
+        // Smaller peaks before the newest can never be the maximum again; the oldest leaves the window.
+        while (limiterQueueSize > 0)
+        {
+            const auto back = (size_t)((limiterQueueHead + limiterQueueSize - 1) % capacity);
+            if (limiterQueuePeak[back] > newest)
+                break;
+            --limiterQueueSize;
+        }
+        const auto tail = (size_t)((limiterQueueHead + limiterQueueSize) % capacity);
+        limiterQueuePeak[tail] = newest;
+        limiterQueueTime[tail] = limiterClock;
+        ++limiterQueueSize;
+        if (limiterQueueTime[(size_t)limiterQueueHead] <= limiterClock - limiterLength)
+        {
+            limiterQueueHead = (limiterQueueHead + 1) % capacity;
+            --limiterQueueSize;
+        }
+        ++limiterClock;
+
+        const float peak = limiterQueuePeak[(size_t)limiterQueueHead];
         const float target = peak > kLimiterThreshold ? kLimiterThreshold / peak : 1.0f;
         if (limiterGain > target)
             limiterGain += (target - limiterGain) * limiterAttack;

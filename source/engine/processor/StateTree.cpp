@@ -256,6 +256,7 @@ void ZarvProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml != nullptr && xml->getTagName() == apvts.state.getType().toString())
+    if (xml != nullptr && xml->getTagName() == apvts.state.getType().toString() &&
+        Zarv::binaryAttributesAreSafe (*xml, Zarv::kMaxPluginStateBytes))
         applyStateTree (juce::ValueTree::fromXml (*xml));
 }

@@ -138,10 +138,7 @@ bool ZarvProcessor::producesMidi() const
     return false;
 }
 
-juce::AudioProcessorEditor* ZarvProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+// createEditor is defined with the editor (editor/ZarvEditor.cpp): the engine includes no editor code.
 
 bool ZarvProcessor::hasEditor() const
 {
@@ -384,6 +381,9 @@ void ZarvProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         return;
 
     scratch.assign (size_t (std::max (kMinScratchSamples, samplesPerBlock)), 0.0f);
+    preparedBlock = samplesPerBlock;
+    for (auto& channel : handBack)
+        channel.assign (size_t (samplesPerBlock), 0.0f);
     readParameters();
     engine.prepare (sampleRate);
     engine.settings = settings;
@@ -577,11 +577,22 @@ void ZarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         applyReverb (left, right, n);
 
     volumeGain.setTargetValue (volumeToGain (srcVolume.read()));
-    for (int i = 0; i < n; ++i)
+    if (volumeGain.isSmoothing())
     {
-        const float g = volumeGain.getNextValue();
-        left[i] *= g;
-        right[i] *= g;
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = volumeGain.getNextValue();
+            left[i] *= g;
+            right[i] *= g;
+        }
+    }
+    else if (const float g = volumeGain.getTargetValue(); g != 1.0f) // unity leaves every sample as it is
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] *= g;
+            right[i] *= g;
+        }
     }
 
     if (n > 0)
@@ -592,6 +603,24 @@ void ZarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
             left[i] = (left[i] + right[i]) * 0.5f;
     for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, n);
+
+    if (wrapperType == wrapperType_LV2)
+        keepClientBufferAtPreparedLength (buffer, n);
+}
+
+// The LV2 client keeps one buffer, shrinks it to each block and reallocates it on the audio thread
+// whenever a block is longer than the one before. Handed back at the prepared length in the same
+// allocation (it was sized for that length), it only ever shrinks, so it never reallocates.
+void ZarvProcessor::keepClientBufferAtPreparedLength (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    const int channels = buffer.getNumChannels();
+    if (n >= preparedBlock || channels > int (handBack.size()))
+        return;
+    for (int c = 0; c < channels; ++c)
+        std::copy_n (buffer.getReadPointer (c), n, handBack[size_t (c)].begin());
+    buffer.setSize (channels, preparedBlock, false, false, true);
+    for (int c = 0; c < channels; ++c)
+        std::copy_n (handBack[size_t (c)].begin(), n, buffer.getWritePointer (c));
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -164,6 +165,31 @@ private:
     float limiterGain = 1.0f;
     float limiterAttack = 0.0f;
     float limiterRelease = 0.0f;
+
+    // The window's largest peak, kept by a queue of (sample time, peak) with falling peaks: the
+    // front is the maximum, and each sample enters and leaves it once.
+    std::vector<std::int64_t> limiterQueueTime;
+    std::vector<float> limiterQueuePeak;
+    int limiterQueueHead = 0;
+    int limiterQueueSize = 0;
+    bool limiterQueueValid = false;    // the plain path leaves it stale; it is rebuilt from the peaks
+    std::int64_t limiterClock = 0;     // samples through the limiter since the last clearing
+    std::int64_t limiterLastLoud = 0;  // time of the last peak above the threshold
+    std::int64_t limiterLastSound = 0; // time of the last sample that was not exactly zero
+
+    // Delay and reverb rest once their input and everything inside them have stayed below the quiet
+    // level for longer than their longest line: they are then emptied and skipped until sound comes.
+    int delayQuietSamples = 0;
+    bool delayAsleep = true;
+    int reverbQuietSamples = 0;
+    bool reverbAsleep = true;
+
+    void limitLoud (float* left, float* right, int n) noexcept;
+    void rebuildLimiterQueue() noexcept;
+    float runReverb (float* left, float* right, int n, const std::array<float, 8>& length,
+                     const std::array<float, 8>& gain, const std::array<float, 8>& increment, float damping,
+                     float preDelay, float wet, float dry) noexcept;
+    void sleepReverbIfQuiet (float inputPeak, float writtenPeak, int n) noexcept;
     // ---- end of delay, reverb and output limiter ----
 
 private:
@@ -183,6 +209,8 @@ private:
     void releaseSustainedNotes();
     // Every voice released (or, immediately, stopped) and the pedal's held notes forgotten.
     void endAllNotes (bool immediately);
+    // Hands the LV2 client's buffer back at the prepared length (see processBlock).
+    void keepClientBufferAtPreparedLength (juce::AudioBuffer<float>& buffer, int n) noexcept;
 
     std::unordered_map<juce::String, ParamSource> rawParams;
     // The read-out's sources in the order it reads them, resolved once so the audio thread
@@ -204,6 +232,8 @@ private:
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volumeGain;
     std::vector<float> scratch;
+    std::array<std::vector<float>, 2> handBack; // one prepared block per output channel
+    int preparedBlock = 0;
     std::array<bool, 128> sustained{};
     bool pedalDown = false;
     bool prepared = false;

@@ -5,6 +5,8 @@ namespace Zarv
 namespace
 {
 constexpr int kMaxCountDigits = 10;
+// The prefix by which juce::NamedValueSet marks an attribute holding a binary value.
+constexpr const char* kBinaryAttributePrefix = "base64:";
 
 // The framework's decoder takes six bits from every character of '+' .. 'z' and skips the rest.
 bool carriesBits (juce::juce_wchar c) noexcept
@@ -32,28 +34,42 @@ std::optional<std::uint64_t> readDeclaredCount (juce::String::CharPointerType te
 
 } // namespace
 
-std::optional<juce::MemoryBlock> decodeBase64Checked (const juce::String& text, std::size_t maxBytes)
+bool isSafeBase64Text (const juce::String& text, std::size_t maxBytes)
 {
     const auto start = text.getCharPointer();
     const auto dot = juce::CharacterFunctions::find (start, juce::juce_wchar ('.'));
     if (dot.isEmpty())
-        return std::nullopt;
+        return false;
 
     const auto declared = readDeclaredCount (start, dot);
     if (!declared || *declared > maxBytes)
-        return std::nullopt;
+        return false;
 
     std::uint64_t carriedBits = 0;
     for (auto p = dot + 1; !p.isEmpty(); ++p)
         if (carriesBits (*p))
             carriedBits += 6;
-    if (*declared * 8 > carriedBits)
-        return std::nullopt;
+    return *declared * 8 <= carriedBits;
+}
 
+std::optional<juce::MemoryBlock> decodeBase64Checked (const juce::String& text, std::size_t maxBytes)
+{
     juce::MemoryBlock bytes;
-    if (!bytes.fromBase64Encoding (text))
+    if (!isSafeBase64Text (text, maxBytes) || !bytes.fromBase64Encoding (text))
         return std::nullopt;
     return bytes;
+}
+
+bool binaryAttributesAreSafe (const juce::XmlElement& element, std::size_t maxBytes)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (element.getAttributeName (i).startsWith (kBinaryAttributePrefix) &&
+            !isSafeBase64Text (element.getAttributeValue (i), maxBytes))
+            return false;
+    for (const auto* child : element.getChildIterator())
+        if (!binaryAttributesAreSafe (*child, maxBytes))
+            return false;
+    return true;
 }
 
 } // namespace Zarv

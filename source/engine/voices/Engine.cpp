@@ -234,6 +234,12 @@ void Engine::render (float* left, float* right, int n) noexcept
             blockIndex = 0;
         }
         const int count = std::min (n - i, kBlockSize - blockIndex);
+        if (blockIsSilent)
+        {
+            i += count;
+            blockIndex += count;
+            continue;
+        }
         const float* fromLeft = blockLeft.data() + blockIndex;
         const float* fromRight = blockRight.data() + blockIndex;
         for (int j = 0; j < count; ++j)
@@ -272,12 +278,33 @@ void Engine::advanceLfo (double& phase, float& value, float& target) noexcept
 
 void Engine::renderInternalBlock() noexcept
 {
-    blockLeft.fill (0.0f);
-    blockRight.fill (0.0f);
     if (settings.range != lastRange)
         rebuildDbTable();
     advanceLfo (lfoPhase, lfoValue, lfoTarget);
 
+    const bool anyActive =
+        std::any_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; });
+    if (!anyActive)
+    {
+        // Nothing sounds: the block stays silent, and a silent block is cleared only once.
+        if (!blockIsSilent)
+        {
+            blockLeft.fill (0.0f);
+            blockRight.fill (0.0f);
+            blockIsSilent = true;
+        }
+        if (!publishedIdle) // idle voices change nothing that is published
+        {
+            publish();
+            publishedIdle = true;
+        }
+        return;
+    }
+    publishedIdle = false;
+
+    blockLeft.fill (0.0f);
+    blockRight.fill (0.0f);
+    blockIsSilent = false;
     for (auto& voice : voices)
         if (voice.active)
             runVoiceBlock (voice);
@@ -296,19 +323,27 @@ void Engine::renderInternalBlock() noexcept
 
 void Engine::publish() noexcept
 {
+    // Only this thread stores them, so a value already in place need not be stored again; a
+    // sequentially consistent store costs far more than the load that finds it unchanged.
+    const auto update = [] (auto& published, auto value)
+    {
+        if (published.load (std::memory_order_relaxed) != value)
+            published.store (value);
+    };
+
     const Voice* newest = nullptr;
     for (const auto& voice : voices)
         if (voice.active && (newest == nullptr || voice.serial > newest->serial))
             newest = &voice;
     for (int o = 0; o < kOscillators; ++o)
-        framePos[size_t (o)].store (newest != nullptr ? newest->framePos[size_t (o)] : -1.0f);
+        update (framePos[size_t (o)], newest != nullptr ? newest->framePos[size_t (o)] : -1.0f);
 
     for (int i = 0; i < kVoices; ++i)
     {
         const auto& voice = voices[size_t (i)];
-        voicePos[size_t (i)].store (voice.active ? voice.mapPos : -1.0f);
-        voiceLevel[size_t (i)].store (voice.ampLevel);
-        voiceHeld[size_t (i)].store (voice.gate);
+        update (voicePos[size_t (i)], voice.active ? voice.mapPos : -1.0f);
+        update (voiceLevel[size_t (i)], voice.ampLevel);
+        update (voiceHeld[size_t (i)], voice.gate);
     }
 }
 

@@ -1,6 +1,8 @@
 // Small sound and wavetable files written by the tests themselves, in a folder that goes away.
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -10,31 +12,6 @@
 
 namespace ZarvTest
 {
-// A fresh folder under the system's temporary folder, deleted with everything in it.
-class TempFolder
-{
-public:
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("zarv-wavetable-test", "", false))
-    {
-        folder.createDirectory();
-    }
-    ~TempFolder() { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
-    {
-        const auto f = file (name);
-        f.replaceWithData (bytes.getData(), bytes.getSize());
-        return f;
-    }
-
-private:
-    juce::File folder;
-};
-
 // n samples of a sine with the given period in samples.
 inline std::vector<float> sineWave (int n, double period, float level = 0.8f)
 {

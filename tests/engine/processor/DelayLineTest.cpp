@@ -1,4 +1,5 @@
 #include "engine/processor/DelayLine.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P (Reads, DelayLineRead,
                                            Read{-7.0f, 3.0f},  // past the end
                                            Read{-13.0f, 1.0f}, // past the end by more than a length
                                            Read{kNaN, 1.0f},   // non-finite delays read the first slot
-                                           Read{kInf, 1.0f}, Read{-kInf, 1.0f}));
+                                           Read{kInf, 1.0f}, Read{-kInf, 1.0f}),
+                          [] (const auto& info)
+                          { return "delay" + ZarvTest::numberName (info.param.delay); });
 
 TEST (DelayLine, AbsurdDelaysStillReadAStoredValue)
 {

@@ -1,36 +1,21 @@
 #include "engine/processor/ParameterLayout.h"
 
+#include "support/ParameterTreeHost.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace
 {
-// The smallest processor that can own the layout, as the plug-in's processor will.
-class LayoutHost : public juce::AudioProcessor
+// The plug-in's layout in a processor of its own, as the plug-in's processor will hold it.
+class LayoutHost : public Zarv::Testing::ParameterTreeHost
 {
 public:
     LayoutHost()
-        : state (*this, nullptr, "Zarv", Zarv::createLayout())
+        : ParameterTreeHost (Zarv::createLayout())
     {
     }
-
-    const juce::String getName() const override { return "LayoutHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioParameterFloat& floatParam (const char* id)
     {
@@ -39,8 +24,6 @@ public:
             throw std::out_of_range (id);
         return *parameter;
     }
-
-    juce::AudioProcessorValueTreeState state;
 };
 
 // What a host does with a typed text (the float class hides this behind its base).

@@ -1,5 +1,8 @@
+#include "engine/processor/EffectsTestAccess.h"
+#include "engine/processor/ReferenceOutputStages.h"
 #include "engine/processor/ZarvProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +12,6 @@
 #include <memory>
 #include <numeric>
 #include <vector>
-
-// The processor grants this type access to its effect state.
-struct EffectsTestAccess
-{
-    static ZarvProcessor::FxSettings& fx (ZarvProcessor& p) { return p.fx; }
-    static double tempo (const ZarvProcessor& p) { return p.tempo; }
-    static const Zarv::DelayLine& delayLine (const ZarvProcessor& p, int c)
-    {
-        return p.delayLines[(size_t)c];
-    }
-    static const Zarv::DelayLine& preDelay (const ZarvProcessor& p) { return p.reverbPreDelay; }
-    static const Zarv::DelayLine& reverbLine (const ZarvProcessor& p, int m)
-    {
-        return p.reverbLines[(size_t)m];
-    }
-    static float reverbBaseLength (const ZarvProcessor& p, int m) { return p.reverbBaseLength[(size_t)m]; }
-    static int limiterLength (const ZarvProcessor& p) { return p.limiterLength; }
-};
 
 namespace
 {
@@ -162,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P (
     testing::Values (ReverbLineSize{0, 1995.84f, 2063}, ReverbLineSize{1, 2493.12f, 2561},
                      ReverbLineSize{2, 2761.92f, 2829}, ReverbLineSize{3, 2936.64f, 3004},
                      ReverbLineSize{4, 3568.32f, 3636}, ReverbLineSize{5, 3984.96f, 4052},
-                     ReverbLineSize{6, 4562.88f, 4630}, ReverbLineSize{7, 4912.32f, 4980}));
+                     ReverbLineSize{6, 4562.88f, 4630}, ReverbLineSize{7, 4912.32f, 4980}),
+    [] (const auto& info) { return ZarvTest::caseName ({"line" + std::to_string (info.param.line)}); });
 
 TEST (EffectsPreparation, DelayAndPreDelayLinesAt48k)
 {
@@ -285,7 +271,8 @@ TEST_P (BadTempo, IsIgnoredAndTheLastGoodTempoKept)
 INSTANTIATE_TEST_SUITE_P (Values, BadTempo,
                           testing::Values (0.0, -120.0, std::numeric_limits<double>::quiet_NaN(),
                                            std::numeric_limits<double>::infinity(),
-                                           -std::numeric_limits<double>::infinity()));
+                                           -std::numeric_limits<double>::infinity()),
+                          [] (const auto& info) { return "tempo" + ZarvTest::numberName (info.param); });
 
 struct WildDelay
 {
@@ -363,7 +350,12 @@ TEST_P (ReverbFirstArrival, ComesAfterPreDelayAndShortestLine)
 
 INSTANTIATE_TEST_SUITE_P (RatesAndSizes, ReverbFirstArrival,
                           testing::Values (ReverbArrival{48000.0, 0.0f}, ReverbArrival{48000.0, 1.0f},
-                                           ReverbArrival{44100.0, 0.5f}, ReverbArrival{96000.0, 1.0f}));
+                                           ReverbArrival{44100.0, 0.5f}, ReverbArrival{96000.0, 1.0f}),
+                          [] (const auto& info)
+                          {
+                              return ZarvTest::caseName ({ZarvTest::numberName (info.param.rate) + "Hz",
+                                                          "size" + ZarvTest::numberName (info.param.size)});
+                          });
 
 using ReverbTail = testing::TestWithParam<float>;
 
@@ -390,7 +382,8 @@ TEST_P (ReverbTail, FallsAboutSixtyDecibelsOverItsDecayTime)
     EXPECT_GT (drop, -75.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Sizes, ReverbTail, testing::Values (0.0f, 0.5f, 1.0f));
+INSTANTIATE_TEST_SUITE_P (Sizes, ReverbTail, testing::Values (0.0f, 0.5f, 1.0f),
+                          [] (const auto& info) { return "size" + ZarvTest::numberName (info.param); });
 
 // ---- clearing ----
 
@@ -456,7 +449,8 @@ TEST_P (LimiterLookahead, DelaysQuietSignalsByItsLengthAtUnityGain)
 INSTANTIATE_TEST_SUITE_P (Rates, LimiterLookahead,
                           testing::Values (Lookahead{4000.0, 8}, Lookahead{22050.0, 33},
                                            Lookahead{44100.0, 66}, Lookahead{48000.0, 72},
-                                           Lookahead{96000.0, 144}, Lookahead{192000.0, 288}));
+                                           Lookahead{96000.0, 144}, Lookahead{192000.0, 288}),
+                          [] (const auto& info) { return ZarvTest::numberName (info.param.rate) + "Hz"; });
 
 using LimiterSquareWave = testing::TestWithParam<double>;
 
@@ -488,7 +482,8 @@ TEST_P (LimiterSquareWave, OfAmplitudeTwoComesOutBelowOneAndReturnsToUnity)
     EXPECT_NEAR (s.left.back() / probeLevel, 1.0, 1.0e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, LimiterSquareWave, testing::Values (8000.0, 44100.0, 48000.0, 96000.0));
+INSTANTIATE_TEST_SUITE_P (Rates, LimiterSquareWave, testing::Values (8000.0, 44100.0, 48000.0, 96000.0),
+                          [] (const auto& info) { return ZarvTest::numberName (info.param) + "Hz"; });
 
 struct BadSample
 {
@@ -565,3 +560,80 @@ TEST (EffectsProcessing, AllocatesNothingAfterPreparation)
 }
 
 } // namespace
+
+namespace
+{
+// A decaying tone burst of the given length and level, then silence up to the signal's end.
+void addBurst (Stereo& s, size_t from, size_t length, float level)
+{
+    for (size_t i = 0; i < length && from + i < s.left.size(); ++i)
+    {
+        const float envelope = level * std::exp (-3.0f * (float)i / (float)length);
+        s.left[from + i] += envelope * std::sin (0.05f * (float)i);
+        s.right[from + i] += envelope * std::sin (0.031f * (float)i + 1.0f);
+    }
+}
+
+double errorToSignalDb (const Stereo& out, const Stereo& reference)
+{
+    double error = 0.0, signal = 0.0;
+    for (size_t i = 0; i < out.left.size(); ++i)
+    {
+        const double dl = (double)out.left[i] - reference.left[i];
+        const double dr = (double)out.right[i] - reference.right[i];
+        error += dl * dl + dr * dr;
+        signal +=
+            (double)reference.left[i] * reference.left[i] + (double)reference.right[i] * reference.right[i];
+    }
+    return 10.0 * std::log10 (std::max (error, 1e-300) / signal);
+}
+
+struct RestCase
+{
+    const char* name;
+    float level;
+    double silenceSeconds;
+};
+
+class StagesAfterRest : public ::testing::TestWithParam<RestCase>
+{
+};
+} // namespace
+
+// The delay and reverb rest through a long silence and the limiter passes it untouched; the sound
+// after it must match stages that never rested, modulation phases and all.
+TEST_P (StagesAfterRest, MatchTheReferenceStagesWithinAHundredDecibels)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const auto& c = GetParam();
+    auto p = preparedProcessor (rate);
+    auto& fx = withDelayAndReverb (*p, 0.5f, 0.5f, 0.45f);
+    Zarv::Testing::ReferenceOutputStages reference (rate);
+
+    const auto silence = (size_t)(c.silenceSeconds * rate);
+    const size_t burst = 24000;
+    Stereo in (burst + silence + 3 * burst);
+    addBurst (in, 0, burst, c.level);
+    addBurst (in, burst + silence, burst, c.level);
+
+    Stereo out = in, expected = in;
+    for (size_t start = 0; start < in.left.size(); start += block)
+    {
+        const int n = (int)std::min ((size_t)block, in.left.size() - start);
+        p->applyDelay (out.left.data() + start, out.right.data() + start, n);
+        p->applyReverb (out.left.data() + start, out.right.data() + start, n);
+        p->applyLimiter (out.left.data() + start, out.right.data() + start, n);
+        reference.delay (fx, 120.0, expected.left.data() + start, expected.right.data() + start, n);
+        reference.reverb (fx, expected.left.data() + start, expected.right.data() + start, n);
+        reference.limiter (expected.left.data() + start, expected.right.data() + start, n);
+    }
+    EXPECT_LT (errorToSignalDb (out, expected), -100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Effects, StagesAfterRest,
+                          ::testing::Values (RestCase{"quietBurstsAfterShortRest", 0.3f, 8.0},
+                                             RestCase{"loudBurstsAfterShortRest", 3.0f, 8.0},
+                                             RestCase{"quietBurstsAfterLongRest", 0.3f, 60.0}),
+                          [] (const ::testing::TestParamInfo<RestCase>& info)
+                          { return std::string (info.param.name); });

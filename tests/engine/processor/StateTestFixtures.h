@@ -327,6 +327,14 @@ inline const std::vector<DamagedBytes>& damagedBlocks()
         {"processing instruction before text", true,
          [] (const auto&) { return withText ("<?xml version=\"1.0\"?><Zarv><?a?>b</Zarv>"); }},
         {"another root element", true, [] (const auto&) { return withText ("<Other program=\"3\"/>"); }},
+        // The framework decodes attributes named "base64:..." as binary values while building the tree.
+        {"binary attribute declares a negative size", true,
+         [] (const auto&) { return withText ("<Zarv base64:program=\"-5.AAAA\"/>"); }},
+        {"binary attribute declares more digits than fit", true,
+         [] (const auto&)
+         { return withText ("<Zarv><Map base64:png=\"99999999999999999999.AAAA\"/></Zarv>"); }},
+        {"binary attribute declares gigabytes", true,
+         [] (const auto&) { return withText ("<Zarv base64:patchName=\"4000000000.AAAA\"/>"); }},
     };
     return cases;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/transform/FrameSynthesis.h"
 #include "engine/transform/XorShift32.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +184,13 @@ TEST_P (EveryEntry, IsTheSameOnEveryCallAndOverwritesTheWholeFrame)
     EXPECT_EQ (dirty.frame, LibraryFrame (GetParam()).frame) << entryAt (GetParam()).name;
 }
 
-INSTANTIATE_TEST_SUITE_P (TableCatalogue, EveryEntry, ::testing::Range (0, Zarv::kTableCatalogueSize));
+INSTANTIATE_TEST_SUITE_P (TableCatalogue, EveryEntry, ::testing::Range (0, Zarv::kTableCatalogueSize),
+                          [] (const auto& info)
+                          {
+                              return ZarvTest::caseName (
+                                  {std::to_string (info.param),
+                                   Zarv::tableCatalogue()[(size_t)info.param].name});
+                          });
 
 TEST (LibraryFrame, NoiseAmountIsOneExactlyForTheNoiseEntries)
 {
@@ -250,7 +257,13 @@ INSTANTIATE_TEST_SUITE_P (TableCatalogue, BandLimits,
                           ::testing::Values (BandLimit{14, 8, false}, BandLimit{18, 8, true},
                                              BandLimit{24, 256, false}, BandLimit{34, 64, false},
                                              BandLimit{37, 16, false}, BandLimit{38, 63, true},
-                                             BandLimit{41, 9, true}, BandLimit{39, 255, true}));
+                                             BandLimit{41, 9, true}, BandLimit{39, 255, true}),
+                          [] (const auto& info)
+                          {
+                              return ZarvTest::caseName (
+                                  {std::to_string (info.param.index),
+                                   Zarv::tableCatalogue()[(size_t)info.param.index].name});
+                          });
 
 TEST (LibraryFrame, FlatSeriesHaveEqualHarmonics)
 {

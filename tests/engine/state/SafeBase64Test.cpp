@@ -39,3 +39,17 @@ TEST (SafeBase64, ReadsTheFrameworksTextAndRefusesWhatItCannotCarry)
         EXPECT_EQ (Zarv::decodeBase64Checked (c.text, c.cap).has_value(), c.decodes);
     }
 }
+
+TEST (SafeBase64, BinaryAttributesAnywhereInTheDocumentAreChecked)
+{
+    const auto check = [] (const char* text)
+    {
+        const auto xml = juce::parseXML (juce::String (text));
+        return xml != nullptr && Zarv::binaryAttributesAreSafe (*xml, 100);
+    };
+    EXPECT_TRUE (check ("<Zarv program=\"-5.AAAA\"><Map png=\"4000000000.AAAA\"/></Zarv>"));
+    EXPECT_TRUE (check ("<Zarv base64:x=\"3.ABCD\"/>"));
+    EXPECT_FALSE (check ("<Zarv base64:x=\"-5.AAAA\"/>"));
+    EXPECT_FALSE (check ("<Zarv base64:x=\"101.AAAA\"/>"));
+    EXPECT_FALSE (check ("<Zarv><Tables><Table base64:q16=\"4000000000.AAAA\"/></Tables></Zarv>"));
+}

@@ -1,4 +1,5 @@
 #include "engine/transform/Fft.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,8 @@ TEST_P (FftSize, MatchesDirectDft)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Sizes, FftSize, testing::Values (1, 2, 4, 8, 64, 512, 1024, 2048));
+INSTANTIATE_TEST_SUITE_P (Sizes, FftSize, testing::Values (1, 2, 4, 8, 64, 512, 1024, 2048),
+                          [] (const auto& info) { return std::to_string (info.param) + "points"; });
 
 TEST (Fft, SizeTwoGivesSumAndDifference)
 {

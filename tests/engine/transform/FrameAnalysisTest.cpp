@@ -1,6 +1,7 @@
 #include "engine/transform/FrameAnalysis.h"
 
 #include "engine/transform/FrameSynthesis.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,13 @@ INSTANTIATE_TEST_SUITE_P (Cycles, PureCycle,
                                            PureCase{1024, 0.0, 0.3, 1e-5f}, // normalised up
                                            PureCase{64, -2.0, 2.0, 1e-5f}, PureCase{32, 0.5, 0.0, 1e-5f},
                                            PureCase{100, 0.0, 1.0, 1e-3f}, // resampled
-                                           PureCase{3000, 0.7, -0.7, 1e-4f}));
+                                           PureCase{3000, 0.7, -0.7, 1e-4f}),
+                          [] (const auto& info)
+                          {
+                              return ZarvTest::caseName ({std::to_string (info.param.length) + "samples",
+                                                          "cos" + ZarvTest::numberName (info.param.cosine),
+                                                          "sin" + ZarvTest::numberName (info.param.sine)});
+                          });
 
 struct BandCase
 {
@@ -114,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P (Lengths, HarmonicRange,
                                            BandCase{16, 9, 256},     // too short: resampled to 2048
                                            BandCase{100, 51, 256},   // not a power of two: resampled
                                            BandCase{4096, 255, 256}  // too long: resampled
-                                           ));
+                                           ),
+                          [] (const auto& info) { return std::to_string (info.param.length) + "samples"; });
 
 TEST (AnalyseCycle, ResamplingPassesThroughTheSamples)
 {
@@ -231,7 +239,12 @@ TEST_P (FrameSelection, SpreadsEvenlyFromTheFirstToTheLastCycle)
 INSTANTIATE_TEST_SUITE_P (Sounds, FrameSelection,
                           testing::Values (SelectionCase{1, 0}, SelectionCase{1, 63}, SelectionCase{2, 0},
                                            SelectionCase{7, 10}, SelectionCase{256, 0}, SelectionCase{257, 0},
-                                           SelectionCase{1000, 5}));
+                                           SelectionCase{1000, 5}),
+                          [] (const auto& info)
+                          {
+                              return ZarvTest::caseName ({std::to_string (info.param.cycles) + "cycles",
+                                                          "plus" + std::to_string (info.param.extraSamples)});
+                          });
 
 TEST (AnalyseFrames, ThousandCyclesTakeCyclesRoundedFromI999Over255)
 {

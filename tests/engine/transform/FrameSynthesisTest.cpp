@@ -1,4 +1,5 @@
 #include "engine/transform/FrameSynthesis.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -113,12 +114,12 @@ TEST_P (HarmonicLimits, EachCycleLengthKeepsOnlyItsHarmonics)
     EXPECT_NEAR (Zarv::framePeak (frame.data()), expect (c.inPeak), 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Harmonics, HarmonicLimits,
-                          testing::Values (HarmonicLimitCase{1, true, true, true},
-                                           HarmonicLimitCase{63, true, true, true},
-                                           HarmonicLimitCase{64, false, true, true},
-                                           HarmonicLimitCase{255, false, true, true},
-                                           HarmonicLimitCase{256, false, false, true}));
+INSTANTIATE_TEST_SUITE_P (
+    Harmonics, HarmonicLimits,
+    testing::Values (HarmonicLimitCase{1, true, true, true}, HarmonicLimitCase{63, true, true, true},
+                     HarmonicLimitCase{64, false, true, true}, HarmonicLimitCase{255, false, true, true},
+                     HarmonicLimitCase{256, false, false, true}),
+    [] (const auto& info) { return "harmonic" + std::to_string (info.param.harmonic); });
 
 TEST (FrameSynthesis, FramePeakOfSilenceIsZeroAndLeavesTheFrame)
 {

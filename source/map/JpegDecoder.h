@@ -1,0 +1,19 @@
+// Reading JPEG pictures from outside this process without letting damaged data bring it down.
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstddef>
+
+namespace Zarv
+{
+// Larger sides are refused from the header, before any pixel memory is taken: the map is 512 x 384.
+constexpr int kMaxJpegSide = 4096;
+
+// The RGB picture of JPEG bytes, or an invalid image when the bytes are not a whole, undamaged
+// JPEG (libjpeg's corrupt-data warnings count as damage), a side is 0 or above kMaxJpegSide, or
+// the colour space cannot become RGB. libjpeg's errors jump back here instead of ending the
+// process, as the framework's reader lets them do on a header cut short.
+juce::Image decodeJpeg (const void* data, std::size_t size);
+
+} // namespace Zarv

@@ -1,0 +1,245 @@
+#include "Lv2UiHost.h"
+
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace Zarv::Testing
+{
+struct Lv2UiHost::Impl
+{
+    Lv2TestHost& pluginHost;
+    Display* display = nullptr;
+    Window parent = 0;
+
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle handle = nullptr;
+    LV2UI_Widget widget = nullptr;
+    const LV2UI_Idle_Interface* idleInterface = nullptr;
+    const LV2UI_Resize* uiResize = nullptr;
+
+    LV2_URID_Map mapData{};
+    LV2UI_Resize hostResize{};
+    float sampleRate = 48000.0f;
+    std::vector<LV2_Options_Option> options;
+    std::vector<LV2_Feature> featureStore;
+    std::vector<const LV2_Feature*> features;
+    WindowSize requested;
+
+    explicit Impl (Lv2TestHost& host)
+        : pluginHost (host)
+    {
+    }
+};
+
+namespace
+{
+LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
+{
+    return static_cast<Lv2TestHost*> (handle)->map (uri);
+}
+
+int hostResize (LV2UI_Feature_Handle handle, int width, int height)
+{
+    static_cast<Lv2UiHost::Impl*> (handle)->requested = {width, height};
+    return 0;
+}
+
+// The UI reaches the plug-in through instance-access, so nothing is written to ports.
+void writeToPort (LV2UI_Controller, std::uint32_t, std::uint32_t, std::uint32_t, const void*) {}
+
+// Atoms that a desktop's window manager and toolkits create on every real display; a bare virtual
+// display lacks them, and the framework's windows set properties named by them.
+void internDesktopAtoms (Display* display)
+{
+    const char* names[]{"WM_PROTOCOLS",
+                        "WM_TAKE_FOCUS",
+                        "WM_DELETE_WINDOW",
+                        "WM_CHANGE_STATE",
+                        "WM_STATE",
+                        "_NET_WM_PING",
+                        "_NET_WM_WINDOW_TYPE",
+                        "_NET_WM_WINDOW_TYPE_NORMAL",
+                        "_NET_WM_WINDOW_TYPE_COMBO",
+                        "_NET_WM_STATE",
+                        "_NET_WM_STATE_HIDDEN",
+                        "_NET_WM_STATE_FULLSCREEN",
+                        "_NET_WM_ALLOWED_ACTIONS",
+                        "_NET_FRAME_EXTENTS",
+                        "_NET_WORKAREA",
+                        "_MOTIF_WM_HINTS"};
+    for (const char* name : names)
+        XInternAtom (display, name, False);
+}
+
+void handlePendingEvents (Display* display)
+{
+    while (XPending (display) > 0)
+    {
+        XEvent event;
+        XNextEvent (display, &event);
+    }
+}
+} // namespace
+
+Lv2UiHost::Lv2UiHost (Lv2TestHost& pluginHost, int parentWidth, int parentHeight)
+    : impl (std::make_unique<Impl> (pluginHost))
+{
+    impl->display = XOpenDisplay (nullptr);
+    if (impl->display == nullptr)
+        return;
+    internDesktopAtoms (impl->display);
+    const auto screen = DefaultScreen (impl->display);
+    impl->parent = XCreateSimpleWindow (
+        impl->display, RootWindow (impl->display, screen), 0, 0, unsigned (parentWidth),
+        unsigned (parentHeight), 0, BlackPixel (impl->display, screen), BlackPixel (impl->display, screen));
+    XMapWindow (impl->display, impl->parent);
+    XSync (impl->display, False);
+}
+
+Lv2UiHost::~Lv2UiHost()
+{
+    close();
+    if (impl->display != nullptr)
+    {
+        XDestroyWindow (impl->display, impl->parent);
+        XCloseDisplay (impl->display);
+    }
+}
+
+bool Lv2UiHost::hasDisplay() const
+{
+    return impl->display != nullptr;
+}
+
+bool Lv2UiHost::open (const std::string& binaryPath, const std::string& uiUri, const std::string& pluginUri)
+{
+    if (impl->display == nullptr || impl->pluginHost.instanceHandle() == nullptr)
+        return false;
+
+    impl->library = dlopen (binaryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (impl->library == nullptr)
+        return false;
+    auto* descriptorFunction =
+        reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (impl->library, "lv2ui_descriptor"));
+    if (descriptorFunction == nullptr)
+        return false;
+    for (std::uint32_t i = 0; const auto* d = descriptorFunction (i); ++i)
+        if (uiUri == d->URI)
+            impl->descriptor = d;
+    if (impl->descriptor == nullptr)
+        return false;
+
+    auto& host = impl->pluginHost;
+    impl->mapData = {&host, mapUri};
+    impl->hostResize = {impl.get(), hostResize};
+    impl->options = {{LV2_OPTIONS_INSTANCE, 0, host.map ("http://lv2plug.in/ns/ext/parameters#sampleRate"),
+                      sizeof (float), host.map ("http://lv2plug.in/ns/ext/atom#Float"), &impl->sampleRate},
+                     {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    impl->featureStore = {{LV2_UI__parent, reinterpret_cast<void*> (impl->parent)},
+                          {LV2_INSTANCE_ACCESS_URI, host.instanceHandle()},
+                          {LV2_URID__map, &impl->mapData},
+                          {LV2_OPTIONS__options, impl->options.data()},
+                          {LV2_UI__idleInterface, nullptr},
+                          {LV2_UI__resize, &impl->hostResize}};
+    impl->features.clear();
+    for (auto& feature : impl->featureStore)
+        impl->features.push_back (&feature);
+    impl->features.push_back (nullptr);
+
+    const auto bundle = binaryPath.substr (0, binaryPath.find_last_of ('/') + 1);
+    impl->handle = impl->descriptor->instantiate (impl->descriptor, pluginUri.c_str(), bundle.c_str(),
+                                                  writeToPort, nullptr, &impl->widget, impl->features.data());
+    if (impl->handle == nullptr)
+        return false;
+
+    if (impl->descriptor->extension_data != nullptr)
+    {
+        impl->idleInterface = static_cast<const LV2UI_Idle_Interface*> (
+            impl->descriptor->extension_data (LV2_UI__idleInterface));
+        impl->uiResize = static_cast<const LV2UI_Resize*> (impl->descriptor->extension_data (LV2_UI__resize));
+    }
+    return impl->idleInterface != nullptr;
+}
+
+bool Lv2UiHost::isOpen() const
+{
+    return impl->handle != nullptr;
+}
+
+void Lv2UiHost::idle (int times)
+{
+    for (int i = 0; i < times && impl->handle != nullptr; ++i)
+    {
+        handlePendingEvents (impl->display);
+        impl->idleInterface->idle (impl->handle);
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    XSync (impl->display, False);
+}
+
+WindowSize Lv2UiHost::requestedSize() const
+{
+    return impl->requested;
+}
+
+bool Lv2UiHost::resizeUi (int width, int height)
+{
+    if (impl->uiResize == nullptr || impl->handle == nullptr)
+        return false;
+    // The UI's resize interface takes the UI instance as its handle.
+    return impl->uiResize->ui_resize (impl->handle, width, height) == 0;
+}
+
+WindowSize Lv2UiHost::widgetSize() const
+{
+    XWindowAttributes attributes{};
+    if (impl->widget == nullptr ||
+        XGetWindowAttributes (impl->display, Window (reinterpret_cast<std::uintptr_t> (impl->widget)),
+                              &attributes) == 0)
+        return {};
+    return {attributes.width, attributes.height};
+}
+
+bool Lv2UiHost::widgetIsInParent() const
+{
+    Window root = 0, parentOfWidget = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (impl->widget == nullptr ||
+        XQueryTree (impl->display, Window (reinterpret_cast<std::uintptr_t> (impl->widget)), &root,
+                    &parentOfWidget, &children, &count) == 0)
+        return false;
+    if (children != nullptr)
+        XFree (children);
+    return parentOfWidget == impl->parent;
+}
+
+void Lv2UiHost::close()
+{
+    if (impl->handle != nullptr)
+    {
+        impl->descriptor->cleanup (impl->handle);
+        impl->handle = nullptr;
+        impl->widget = nullptr;
+        XSync (impl->display, False);
+    }
+    if (impl->library != nullptr)
+    {
+        dlclose (impl->library);
+        impl->library = nullptr;
+    }
+}
+
+} // namespace Zarv::Testing

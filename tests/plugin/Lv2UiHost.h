@@ -1,0 +1,55 @@
+// Shows a plug-in's LV2 X11 UI the way LV2 hosts do: in a window of the host's own, with
+// instance-access to the running instance, and driven by idle calls.
+#pragma once
+
+#include "Lv2TestHost.h"
+
+#include <memory>
+#include <string>
+
+namespace Zarv::Testing
+{
+struct WindowSize
+{
+    int width = 0;
+    int height = 0;
+};
+
+class Lv2UiHost
+{
+public:
+    // Opens the X display named by DISPLAY and a top-level parent window of the given size.
+    Lv2UiHost (Lv2TestHost& pluginHost, int parentWidth, int parentHeight);
+    ~Lv2UiHost();
+
+    Lv2UiHost (const Lv2UiHost&) = delete;
+    Lv2UiHost& operator= (const Lv2UiHost&) = delete;
+
+    bool hasDisplay() const;
+
+    // Loads the UI binary's lv2ui_descriptor, finds the UI by URI and instantiates it inside the
+    // parent window; false when any step fails.
+    bool open (const std::string& binaryPath, const std::string& uiUri, const std::string& pluginUri);
+    bool isOpen() const;
+
+    // Calls the UI's idle interface `times` times, handling the display's events in between.
+    void idle (int times);
+
+    // The size the UI last asked for through the host's ui:resize feature.
+    WindowSize requestedSize() const;
+    // The size the host gives the UI through the UI's own ui:resize interface.
+    bool resizeUi (int width, int height);
+    // The current size of the UI's own window, as the X server has it.
+    WindowSize widgetSize() const;
+    // True when the UI's window is a child of the parent window.
+    bool widgetIsInParent() const;
+
+    void close();
+
+    struct Impl; // X display, windows, the loaded UI and its features
+
+private:
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace Zarv::Testing

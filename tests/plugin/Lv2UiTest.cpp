@@ -1,0 +1,127 @@
+// The LV2 bundle's X11 UI shown by a host under a virtual display while the plug-in plays.
+#include "Lv2TestHost.h"
+#include "Lv2UiHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using Zarv::Testing::Lv2TestHost;
+using Zarv::Testing::Lv2UiHost;
+
+namespace
+{
+constexpr const char* kUri = "urn:velkori:zarv";
+constexpr const char* kUiUri = "urn:velkori:zarv:UI";
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlock = 512;
+
+// Plays a held note in blocks on a thread of its own, as a host's audio thread would.
+class AudioThread
+{
+public:
+    explicit AudioThread (Lv2TestHost& hostIn)
+        : host (hostIn)
+    {
+        thread = std::thread (
+            [this]
+            {
+                host.run (kBlock, {Lv2TestHost::noteOn (0, 57, 110)});
+                while (running.load())
+                {
+                    host.run (kBlock);
+                    ++blocks;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                }
+            });
+    }
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> blocks{0};
+
+private:
+    Lv2TestHost& host;
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+
+float peakOf (const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (auto s : samples)
+        peak = std::isfinite (s) ? std::max (peak, std::abs (s)) : 2.0f;
+    return peak;
+}
+
+class Lv2Ui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (pluginHost.instantiate (kSampleRate, kBlock));
+        // Every URID the audio thread and the UI use is mapped before they run side by side.
+        for (const char* uri :
+             {"http://lv2plug.in/ns/ext/midi#MidiEvent", "http://lv2plug.in/ns/ext/atom#Float",
+              "http://lv2plug.in/ns/ext/atom#Int", "http://lv2plug.in/ns/extensions/ui#scaleFactor",
+              "http://lv2plug.in/ns/ext/parameters#sampleRate"})
+            pluginHost.map (uri);
+        ASSERT_TRUE (uiHost.hasDisplay()) << "needs an X display (the test runs under xvfb-run)";
+    }
+
+    Lv2TestHost pluginHost{ZARV_LV2_PATH, kUri};
+    Lv2UiHost uiHost{pluginHost, 1280, 900};
+    const std::string binary = std::string (ZARV_LV2_PATH) + "/Zarv.lv2/libZarv.so";
+};
+
+TEST_F (Lv2Ui, OpensIdlesResizesAndClosesWhileANotePlays)
+{
+    AudioThread audio (pluginHost);
+    ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
+    uiHost.idle (30);
+
+    EXPECT_TRUE (uiHost.widgetIsInParent());
+    const auto requested = uiHost.requestedSize();
+    EXPECT_EQ (requested.width, 1200);
+    EXPECT_EQ (requested.height, 790);
+    EXPECT_EQ (uiHost.widgetSize().width, 1200);
+
+    ASSERT_TRUE (uiHost.resizeUi (960, 632));
+    uiHost.idle (20);
+    EXPECT_EQ (uiHost.widgetSize().width, 960);
+    EXPECT_EQ (uiHost.widgetSize().height, 632);
+
+    uiHost.close();
+    const auto blocksAtClose = audio.blocks.load();
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    audio.stop();
+    EXPECT_GT (audio.blocks.load(), blocksAtClose); // the sound went on after the UI closed
+
+    const auto peak = peakOf (pluginHost.output (0));
+    EXPECT_GT (peak, 0.001f);
+    EXPECT_LE (peak, 1.0f);
+}
+
+TEST_F (Lv2Ui, OpensAgainAfterClosing)
+{
+    AudioThread audio (pluginHost);
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
+        uiHost.idle (5);
+        EXPECT_TRUE (uiHost.widgetIsInParent());
+        uiHost.close();
+    }
+    audio.stop();
+    EXPECT_LE (peakOf (pluginHost.output (1)), 1.0f);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Checks a screenshot (binary PPM) of the editor at its design size against colours the design fixes.
+
+The editor is found by its red swatch, the only pure red area of the window, so the check does not
+depend on where the window manager put the window or how tall its title bar is.
+Usage: check_editor_screenshot.py SCREENSHOT.ppm
+"""
+import sys
+
+# Swatch centres in content coordinates and their colours.
+SWATCH_ORIGIN = (1015, 282)
+SWATCH_PITCH = 20
+SWATCH_SIZE = 17
+SWATCHES = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0),
+            (255, 0, 255), (0, 255, 255), (255, 255, 255), (153, 153, 153)]
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            while data[pos:pos + 1] not in (b"\n", b""):
+                pos += 1
+            continue
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos])
+    if fields[0] != b"P6" or int(fields[3]) != 255:
+        raise SystemExit("not an 8-bit binary PPM")
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[pos + 1:]
+
+
+class Picture:
+    def __init__(self, path):
+        self.width, self.height, self.pixels = read_ppm(path)
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+
+def find_origin(picture):
+    xs, ys = [], []
+    red = bytes((255, 0, 0))
+    for y in range(picture.height):
+        row = picture.pixels[y * picture.width * 3:(y + 1) * picture.width * 3]
+        start = 0
+        while True:
+            i = row.find(red, start)
+            if i < 0:
+                break
+            if i % 3 == 0:
+                xs.append(i // 3)
+                ys.append(y)
+            start = i + 1
+    if not xs:
+        raise SystemExit("FAIL: no red swatch on the screen: the editor is not shown")
+    centre_x = (min(xs) + max(xs)) / 2.0
+    centre_y = (min(ys) + max(ys)) / 2.0
+    half = SWATCH_SIZE / 2.0
+    return round(centre_x - SWATCH_ORIGIN[0] - half), round(centre_y - SWATCH_ORIGIN[1] - half)
+
+
+def main():
+    picture = Picture(sys.argv[1])
+    origin = find_origin(picture)
+    failures = []
+
+    def expect(name, x, y, colour, tolerance=0):
+        got = picture.at(origin[0] + x, origin[1] + y)
+        if any(abs(g - c) > tolerance for g, c in zip(got, colour)):
+            failures.append("%s at (%d, %d): got %s, expected %s" % (name, x, y, got, colour))
+
+    for i, colour in enumerate(SWATCHES):
+        centre = SWATCH_SIZE // 2
+        expect("swatch %d" % i, SWATCH_ORIGIN[0] + SWATCH_PITCH * i + centre, SWATCH_ORIGIN[1] + centre, colour)
+
+    print("editor found at (%d, %d) on a %d x %d screen" % (origin[0], origin[1], picture.width, picture.height))
+    if failures:
+        print("FAIL:\n  " + "\n  ".join(failures))
+        return 1
+    print("every checked pixel matches")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
