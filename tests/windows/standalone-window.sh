@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Starts a Windows standalone program under Wine on its own X server and checks that it
-# shows a top-level window with the given title and keeps running for the given seconds.
-#   standalone-window.sh PREFIX PROGRAM TITLE SECONDS
+# shows a top-level window with the given title and keeps running for the given seconds. With a
+# CHECKER, the screen is 1280 x 870 and a screenshot taken once the window shows is handed to it.
+#   standalone-window.sh PREFIX PROGRAM TITLE SECONDS [CHECKER]
 set -uo pipefail
 export WINEPREFIX="$1" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-program="$2" title="$3" seconds="$4"
+program="$2" title="$3" seconds="$4" checker="${5:-}"
+screen=1280x1024x24
+[[ -n "$checker" ]] && screen=1280x870x24
 work="$(mktemp -d)"
 xvfb=0 app=0
 
@@ -23,7 +26,7 @@ fail() {
 }
 
 # The X server picks a free display and reports it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.2; done
 [[ -s "$work/display" ]] || fail "Xvfb did not start"
@@ -43,6 +46,12 @@ until hasWindow; do
     sleep 1
 done
 echo "standalone-window: window \"$title\" shown after $((SECONDS - start)) s"
+
+if [[ -n "$checker" ]]; then
+    sleep 5 # the first paint and a few timer ticks
+    xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 >"$work/screen.ppm" || fail "no screenshot"
+    python3 "$checker" "$work/screen.ppm" || fail "the screenshot does not show the editor as designed"
+fi
 
 sleep "$seconds"
 kill -0 "$app" 2>/dev/null || fail "the program ended within $seconds s of showing its window"
