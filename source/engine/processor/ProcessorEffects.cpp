@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -78,21 +79,98 @@ float sanitised (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
-// The largest magnitude in both channels; a non-finite sample is passed over.
+#if defined(__GNUC__)
+typedef float Float4 __attribute__ ((vector_size (16)));
+typedef int Int4 __attribute__ ((vector_size (16)));
+
+Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+Float4 abs4 (Float4 v) noexcept
+{
+    return (Float4)((Int4)v & 0x7fffffff);
+}
+#endif
+
+// The largest magnitude in both channels; a NaN is passed over.
 float blockPeak (const float* left, const float* right, int n) noexcept
 {
     float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__GNUC__)
+    Float4 lanes{};
+    for (; i + 4 <= n; i += 4)
+    {
+        const Float4 l = abs4 (load4 (left + i));
+        const Float4 r = abs4 (load4 (right + i));
+        lanes = lanes < l ? l : lanes;
+        lanes = lanes < r ? r : lanes;
+    }
+    for (int k = 0; k < 4; ++k)
+        peak = std::max (peak, lanes[k]);
+#endif
+    for (; i < n; ++i)
         peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
     return peak;
 }
 
+// True when every sample is exactly zero: the sum of magnitudes is zero only then (a NaN or an
+// infinity makes it non-zero).
 bool allZero (const float* left, const float* right, int n) noexcept
 {
-    bool zero = true;
-    for (int i = 0; i < n; ++i)
-        zero &= (left[i] == 0.0f) & (right[i] == 0.0f); // a NaN is not zero
-    return zero;
+    float sum = 0.0f;
+    int i = 0;
+#if defined(__GNUC__)
+    Float4 lanes{};
+    for (; i + 4 <= n; i += 4)
+        lanes += abs4 (load4 (left + i)) + abs4 (load4 (right + i));
+    sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; i < n; ++i)
+        sum += std::abs (left[i]) + std::abs (right[i]);
+    return sum == 0.0f;
+}
+
+// Leaves phase exactly where n repetitions of { phase += increment; if (phase >= 1) phase -= 1; }
+// leave it, in a few steps (0 <= phase < 1, 0 < increment < 1). Within one binade every sum rounds
+// to the same grid, so k additions that stay inside it move the phase by k rounded increments.
+void advancePhase (float& phase, float increment, int n) noexcept
+{
+    while (n > 0)
+    {
+        if (phase > 0.0f)
+        {
+            int exponent = 0;
+            std::frexp (phase, &exponent); // phase lies in [top / 2, top)
+            const double top = std::ldexp (1.0, exponent);
+            const double grid = std::ldexp (1.0, exponent - 24); // the spacing of floats there
+            const double units = (double)increment / grid;
+            const double whole = std::floor (units);
+            const double fraction = units - whole;
+            if (fraction != 0.5) // a tie would round by the phase's last bit: those go one by one
+            {
+                const double step = (fraction > 0.5 ? whole + 1.0 : whole) * grid;
+                // Sums below top - grid round inside the binade and never reach the wrap.
+                const double room = top - grid - (double)increment - (double)phase;
+                const double fits = step > 0.0 && room > 0.0 ? std::floor (room / step) - 1.0 : 0.0;
+                const int k = (int)std::min (fits, (double)n);
+                if (k > 0)
+                {
+                    phase = (float)((double)phase + (double)k * step);
+                    n -= k;
+                    continue;
+                }
+            }
+        }
+        phase += increment;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        --n;
+    }
 }
 
 void scale (float* left, float* right, int n, float gain) noexcept
@@ -197,27 +275,30 @@ void ZarvProcessor::applyDelay (float* left, float* right, int n) noexcept
     if (delaySmoothed <= 0.0f)
         delaySmoothed = target;
 
-    const float lowpass =
-        1.0f - std::exp (-kTwoPi * kFeedbackCornerHz * std::pow (kFeedbackCornerSpan, fx.tone) / r);
     const float glide = 1.0f - std::exp (-1.0f / (kDelayGlideSeconds * r));
-    const float feedback = fx.delayFb * kFeedbackScale;
-    const float wet = kDelayWetBoost * std::sin (fx.delayMix * kHalfPi);
     const float dry = std::cos (fx.delayMix * kHalfPi);
 
-    const float inputPeak = blockPeak (left, right, n);
     if (delayAsleep)
     {
-        if (inputPeak < kQuietLevel)
+        const bool zero = allZero (left, right, n); // then the dry gain changes nothing either
+        if (zero || blockPeak (left, right, n) < kQuietLevel)
         {
             // Silent lines give silent echoes; only the time keeps gliding.
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n && delaySmoothed != target; ++i)
                 delaySmoothed += (target - delaySmoothed) * glide;
-            scale (left, right, n, dry);
+            if (!zero)
+                scale (left, right, n, dry);
             return;
         }
         delayAsleep = false;
         delayQuietSamples = 0;
     }
+    const float inputPeak = blockPeak (left, right, n);
+
+    const float lowpass =
+        1.0f - std::exp (-kTwoPi * kFeedbackCornerHz * std::pow (kFeedbackCornerSpan, fx.tone) / r);
+    const float feedback = fx.delayFb * kFeedbackScale;
+    const float wet = kDelayWetBoost * std::sin (fx.delayMix * kHalfPi);
 
     float writtenPeak = 0.0f;
     for (int i = 0; i < n; ++i)
@@ -260,17 +341,36 @@ void ZarvProcessor::applyDelay (float* left, float* right, int n) noexcept
 void ZarvProcessor::applyReverb (float* left, float* right, int n) noexcept
 {
     const auto r = (float)reverbSampleRate;
+    std::array<float, 8> increment{};
+    for (size_t m = 0; m < 8; ++m)
+        increment[m] = kReverbModRateHz[m] / r;
+    const float dry = std::cos (fx.reverbMix * kHalfPi);
+
+    if (reverbAsleep)
+    {
+        const bool zero = allZero (left, right, n); // then the dry gain changes nothing either
+        if (zero || blockPeak (left, right, n) < kQuietLevel)
+        {
+            // Silent lines give a silent tail; the modulation runs on as if they had been read.
+            for (size_t m = 0; m < 8; ++m)
+                advancePhase (reverbPhase[m], increment[m], n);
+            if (!zero)
+                scale (left, right, n, dry);
+            return;
+        }
+        reverbAsleep = false;
+        reverbQuietSamples = 0;
+    }
+    const float inputPeak = blockPeak (left, right, n);
 
     const float decaySeconds = kMinDecaySeconds * std::pow (kDecaySpan, fx.reverbSize);
     const float lineScale = kMinLineScale + kLineScaleSpan * fx.reverbSize;
-
-    std::array<float, 8> length{}, gain{}, increment{};
+    std::array<float, 8> length{}, gain{};
     float energyLoss = 0.0f;
     for (size_t m = 0; m < 8; ++m)
     {
         length[m] = lineScale * reverbBaseLength[m];
         gain[m] = std::pow (10.0f, -3.0f * length[m] / (decaySeconds * r));
-        increment[m] = kReverbModRateHz[m] / r;
         energyLoss += 1.0f - gain[m] * gain[m];
     }
 
@@ -278,26 +378,6 @@ void ZarvProcessor::applyReverb (float* left, float* right, int n) noexcept
         1.0f - std::exp (-kTwoPi * kDampingCornerHz * std::pow (kDampingCornerSpan, fx.damping) / r);
     const float preDelay = std::max (1.0f, fx.preDelay * kPreDelayScale * r);
     const float wet = kReverbWetBoost * std::sqrt (energyLoss / 8.0f) * std::sin (fx.reverbMix * kHalfPi);
-    const float dry = std::cos (fx.reverbMix * kHalfPi);
-
-    const float inputPeak = blockPeak (left, right, n);
-    if (reverbAsleep)
-    {
-        if (inputPeak < kQuietLevel)
-        {
-            // Silent lines give a silent tail; the modulation runs on as if they had been read.
-            for (int i = 0; i < n; ++i)
-                for (size_t m = 0; m < 8; ++m)
-                {
-                    reverbPhase[m] += increment[m];
-                    reverbPhase[m] = reverbPhase[m] >= 1.0f ? reverbPhase[m] - 1.0f : reverbPhase[m];
-                }
-            scale (left, right, n, dry);
-            return;
-        }
-        reverbAsleep = false;
-        reverbQuietSamples = 0;
-    }
 
     const float writtenPeak =
         runReverb (left, right, n, length, gain, increment, damping, preDelay, wet, dry);
@@ -392,21 +472,29 @@ void ZarvProcessor::applyLimiter (float* left, float* right, int n) noexcept
 
     const auto window = (std::int64_t)limiterLength;
     const bool windowQuiet = limiterClock - limiterLastLoud >= window;
-    if (limiterGain != 1.0f || !windowQuiet || !(blockPeak (left, right, n) <= kLimiterThreshold))
+    if (limiterGain != 1.0f || !windowQuiet)
+    {
+        limitLoud (left, right, n);
+        return;
+    }
+
+    // Silence into a silent window stays silence: nothing moves but the slot.
+    if (limiterClock - limiterLastSound >= window && allZero (left, right, n))
+    {
+        limiterQueueValid = false;
+        limiterIndex = (int)((limiterIndex + n) % limiterLength);
+        limiterClock += n;
+        return;
+    }
+    if (!(blockPeak (left, right, n) <= kLimiterThreshold))
     {
         limitLoud (left, right, n);
         return;
     }
 
     // With the gain at 1 and no peak above the threshold anywhere in the window, the gain stays at
-    // exactly 1: the limiter is a plain delay. Silence into a silent window needs not even that.
+    // exactly 1: the limiter is a plain delay.
     limiterQueueValid = false;
-    if (allZero (left, right, n) && limiterClock - limiterLastSound >= window)
-    {
-        limiterIndex = (int)((limiterIndex + n) % limiterLength);
-        limiterClock += n;
-        return;
-    }
     for (int i = 0; i < n;)
     {
         const int run = std::min (n - i, limiterLength - limiterIndex);

@@ -293,9 +293,14 @@ void Engine::renderInternalBlock() noexcept
             blockRight.fill (0.0f);
             blockIsSilent = true;
         }
-        publish();
+        if (!publishedIdle) // idle voices change nothing that is published
+        {
+            publish();
+            publishedIdle = true;
+        }
         return;
     }
+    publishedIdle = false;
 
     blockLeft.fill (0.0f);
     blockRight.fill (0.0f);

@@ -135,6 +135,10 @@ public:
     std::array<ChannelMap, kOscillators> channelMaps;
     std::array<std::array<float, kChannelMapColumns>, kOscillators> columnMax{};
 
+    // Count the changes of each oscillator's table and of the maps, so stored cycles know their source.
+    std::array<std::uint32_t, kOscillators> tableRevision{};
+    std::uint32_t mapRevision = 0;
+
     std::array<float, 256> dbTable{}; // map byte to gain for lastRange
     float lastRange = -1.0f;
 
@@ -178,6 +182,10 @@ private:
                      float highest) noexcept;
     void runOscillator (Voice& voice, int o, const VoiceBlockValues& values, bool& keep) noexcept;
     void computeCycles (Voice& voice, int o, int slot, const VoiceBlockValues& values) noexcept;
+    // Restores or copies a stored cycle computed from the same inputs; false when there is none.
+    bool reuseTonalCycle (Voice& voice, int o, int slot, const CycleInputs& inputs) noexcept;
+    void computeTonalCycle (CycleSlot& tonal, int o, const VoiceBlockValues& values, double f, int H, int N,
+                            float wT, float halfL, float halfR) noexcept;
     void computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockValues& values, double f, int H,
                             float wT, float halfL, float halfR) noexcept;
     void playBlock (const CycleSlot& fadingOut, const CycleSlot& fadingIn, double& phase, double frequency,
@@ -203,6 +211,7 @@ private:
     std::array<float, kBlockSize> blockRight{};
     int blockIndex = kBlockSize;
     bool blockIsSilent = false; // blockLeft and blockRight hold only zeros
+    bool publishedIdle = false; // the display values of a silent engine are already published
     std::uint32_t voiceCounter = 0;
     std::uint32_t random = kRandomSeed;
     double lfoPhase = 0.0;
