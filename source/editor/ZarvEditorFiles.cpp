@@ -10,17 +10,6 @@ constexpr int kSaveFlags = juce::FileBrowserComponent::saveMode | juce::FileBrow
                            juce::FileBrowserComponent::warnAboutOverwriting;
 constexpr int kOpenFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
-juce::File documentsFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-}
-
-// A name made from the display name may hold characters no file name can.
-juce::File suggestedFile (const juce::String& fileName)
-{
-    return documentsFolder().getChildFile (juce::File::createLegalFileName (fileName));
-}
-
 juce::String notReplacedText (const juce::File& target)
 {
     return target.getFileName() +
@@ -46,24 +35,25 @@ void ZarvEditor::launchChooser (const juce::String& title, const juce::File& sta
 
 void ZarvEditor::savePatch()
 {
-    launchChooser ("Save patch", suggestedFile (processor.getDisplayName() + "." + Zarv::kPatchFileExtension),
+    launchChooser ("Save patch",
+                   Zarv::suggestedSaveFile (processor.getDisplayName() + "." + Zarv::kPatchFileExtension),
                    "*.zarv", kSaveFlags, &ZarvEditor::writePatchFile);
 }
 
 void ZarvEditor::loadPatch()
 {
-    launchChooser ("Load patch", documentsFolder(), "*.zarv", kOpenFlags, &ZarvEditor::readPatchFile);
+    launchChooser ("Load patch", Zarv::documentsFolder(), "*.zarv", kOpenFlags, &ZarvEditor::readPatchFile);
 }
 
 void ZarvEditor::saveMap()
 {
-    launchChooser ("Save the colour map", suggestedFile (processor.getDisplayName() + " map.png"), "*.png",
-                   kSaveFlags, &ZarvEditor::writeMapFile);
+    launchChooser ("Save the colour map", Zarv::suggestedSaveFile (processor.getDisplayName() + " map.png"),
+                   "*.png", kSaveFlags, &ZarvEditor::writeMapFile);
 }
 
 void ZarvEditor::loadMap()
 {
-    launchChooser ("Load a picture as the colour map", documentsFolder(), "*.png;*.jpg;*.jpeg;*.gif",
+    launchChooser ("Load a picture as the colour map", Zarv::documentsFolder(), "*.png;*.jpg;*.jpeg;*.gif",
                    kOpenFlags, &ZarvEditor::readMapFile);
 }
 
