@@ -1,6 +1,6 @@
-// One frame of the map canvas with twelve voices' lines, at the design size and at scale 2: the
-// whole frame, a timer tick that repaints only the voice lines that moved, and a painting step
-// that rebuilds the picture.
+// The map canvas at the design size and at scale 2: one whole frame with twelve voices' lines, a
+// timer tick that repaints only the span of the lines that moved, a map replaced from elsewhere,
+// and one mouse step of a brush stroke.
 #include "editor/MapCanvas.h"
 #include "engine/processor/ZarvProcessor.h"
 
@@ -99,18 +99,49 @@ void voiceTick (benchmark::State& state)
     s.moveVoices (0.0f);
 }
 
-// A painting mouse step: the map changed, so the picture is rebuilt and the frame redrawn.
-void paintingStep (benchmark::State& state)
+// A new map from elsewhere (an effect, undo, a patch): the whole picture is rebuilt, then drawn.
+void mapReplaced (benchmark::State& state)
 {
     const float scale = float (state.range (0));
     auto image = frameImage (scale);
     auto& s = scene();
     for (auto _ : state)
     {
-        s.processor.mapRevision++;
+        s.processor.updateChannelMaps();
         paintInto (image, scale);
         benchmark::ClobberMemory();
     }
+    state.SetLabel ("scale " + std::to_string (state.range (0)));
+}
+
+// One mouse step of a brush stroke, 12 canvas pixels long with the default brush: the dabs, the
+// hand-over to the sound, the picture brought up to date where the stroke passed, and a frame.
+void strokeStep (benchmark::State& state)
+{
+    const float scale = float (state.range (0));
+    auto image = frameImage (scale);
+    auto& s = scene();
+    s.tools.tool = Zarv::MapTools::kBrush;
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto event = [&] (juce::Point<float> p)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f,
+                                 0.0f, 0.0f, 0.0f, 0.0f, &s.canvas, &s.canvas, now, p, now, 1, false);
+    };
+    s.canvas.mouseDown (event ({20.0f, 200.0f}));
+    paintInto (image, scale);
+    float x = 20.0f;
+    for (auto _ : state)
+    {
+        x = x > 390.0f ? 20.0f : x + 12.0f;
+        s.canvas.mouseDrag (event ({x, 200.0f + 60.0f * std::sin (x * 0.02f)}));
+        paintInto (image, scale);
+        benchmark::ClobberMemory();
+    }
+    s.canvas.mouseUp (event ({x, 200.0f}));
+    s.processor.mapUndo.clear();
+    s.tools.tool = Zarv::MapTools::kFocus;
     state.SetLabel ("scale " + std::to_string (state.range (0)));
 }
 } // namespace
@@ -118,4 +149,5 @@ void paintingStep (benchmark::State& state)
 BENCHMARK (wholeFrame)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (voiceTick)->Args ({1, 12})->Args ({2, 12})->Args ({1, 1})->Args ({2, 1})->Unit (
     benchmark::kMicrosecond);
-BENCHMARK (paintingStep)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (mapReplaced)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (strokeStep)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);

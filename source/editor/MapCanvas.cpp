@@ -210,10 +210,46 @@ void MapCanvas::mouseDown (const juce::MouseEvent& e)
     {
         painting = true;
         const auto m = mapPoint (p);
-        paintDab (processor.map, currentBrush(), m.x, m.y);
+        const auto brush = currentBrush();
+        paintDab (processor.map, brush, m.x, m.y);
+        noteChange (m, m, brushReach (brush));
     }
-    processor.updateChannelMaps();
+    handOverMap();
     repaint();
+}
+
+juce::Point<float> MapCanvas::brushReach (const Brush& brush)
+{
+    // A dab reaches at most its radius (never less than half a pixel) from its centre.
+    return {std::max (brush.radiusX, 0.5f) + 1.0f, std::max (brush.radiusY, 0.5f) + 1.0f};
+}
+
+void MapCanvas::noteChange (juce::Point<float> from, juce::Point<float> to, juce::Point<float> reach)
+{
+    const auto area = juce::Rectangle<float>::leftTopRightBottom (
+                          std::min (from.x, to.x) - reach.x, std::min (from.y, to.y) - reach.y,
+                          std::max (from.x, to.x) + reach.x, std::max (from.y, to.y) + reach.y)
+                          .getIntersection ({0.0f, 0.0f, float (kMapWidth), float (kMapHeight)});
+    if (!area.isEmpty())
+        strokeArea = strokeArea.getUnion (area.getSmallestIntegerContainer());
+}
+
+void MapCanvas::handOverMap()
+{
+    // When no one else changed the map since the canvas last knew it, the picture can be brought
+    // up to date in just the area the stroke touched.
+    const bool followsKnown = processor.mapRevision == knownRevision;
+    processor.updateChannelMaps();
+    if (followsKnown)
+    {
+        knownRevision = processor.mapRevision;
+        changedMapArea = changedMapArea.getUnion (strokeArea);
+    }
+    else
+    {
+        knownRevision = -1;
+    }
+    strokeArea = {};
 }
 
 void MapCanvas::beginSmudge (juce::Point<float> p)
@@ -228,6 +264,12 @@ void MapCanvas::beginSmudge (juce::Point<float> p)
     smudge->softness = tools->softness;
     smudge->strength = tools->opacity;
     beginSmudgeStroke (*smudge, processor.map, m.x, m.y);
+    noteChange (m, m, smudgeReach (*smudge));
+}
+
+juce::Point<float> MapCanvas::smudgeReach (const SmudgeState& state)
+{
+    return {float (state.boxWidth / 2 + 1), float (state.boxHeight / 2 + 1)};
 }
 
 void MapCanvas::smudgeTo (juce::Point<float> p)
@@ -238,7 +280,7 @@ void MapCanvas::smudgeTo (juce::Point<float> p)
     const auto d = m - q;
     const float spacing = state.mode == kSmudgeBlur ? kBlurSpacing : kSmudgeSpacing;
     const double n = dabCount (d, state.radiusX, state.radiusY, spacing);
-    const juce::Point<float> reach (float (state.boxWidth / 2 + 1), float (state.boxHeight / 2 + 1));
+    const auto reach = smudgeReach (state);
     const auto range = dabsOnMap (q, d, n, reach);
     const float stepX = float (d.x / n), stepY = float (d.y / n);
     for (long long k = 0; k < range.count(); ++k)
@@ -246,6 +288,7 @@ void MapCanvas::smudgeTo (juce::Point<float> p)
         const double i = range.index (k);
         smudgeDab (state, processor.map, q.x + float (i * d.x / n), q.y + float (i * d.y / n), stepX, stepY);
     }
+    noteChange (q, m, reach);
     state.lastPos = {m.x, m.y};
 }
 
@@ -255,9 +298,7 @@ void MapCanvas::layBrushDabs (juce::Point<float> from, juce::Point<float> to)
     const auto a = mapPoint (from);
     const auto d = mapPoint (to) - a;
     const double n = dabCount (d, brush.radiusX, brush.radiusY, kBrushSpacing);
-    // A dab reaches at most its radius (never less than half a pixel) from its centre.
-    const juce::Point<float> reach (std::max (brush.radiusX, 0.5f) + 1.0f,
-                                    std::max (brush.radiusY, 0.5f) + 1.0f);
+    const auto reach = brushReach (brush);
     const auto range = dabsOnMap (a, d, n, reach);
     for (long long k = 0; k < range.count(); ++k)
     {
@@ -265,6 +306,7 @@ void MapCanvas::layBrushDabs (juce::Point<float> from, juce::Point<float> to)
         paintDab (processor.map, brush, a.x + float (double (d.x) * i / n),
                   a.y + float (double (d.y) * i / n));
     }
+    noteChange (a, a + d, reach);
 }
 
 void MapCanvas::moveMarker (juce::Point<float> p)
@@ -309,7 +351,7 @@ void MapCanvas::mouseDrag (const juce::MouseEvent& e)
         layBrushDabs (lastPos, p);
 
     lastPos = p;
-    processor.updateChannelMaps();
+    handOverMap();
     describePoint (p);
     repaint();
 }
@@ -319,7 +361,7 @@ void MapCanvas::mouseUp (const juce::MouseEvent&)
     if (drawingLine && getWidth() > 0 && getHeight() > 0)
     {
         layBrushDabs (lineStart, lastPos);
-        processor.updateChannelMaps();
+        handOverMap();
     }
     endStroke();
     repaint();

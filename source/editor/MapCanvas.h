@@ -104,6 +104,12 @@ private:
     void smudgeTo (juce::Point<float> p);
     void layBrushDabs (juce::Point<float> from, juce::Point<float> to);
     void moveMarker (juce::Point<float> p);
+    static juce::Point<float> brushReach (const Brush& brush);
+    static juce::Point<float> smudgeReach (const SmudgeState& state);
+    // Grows the map area the current step changed by the span from `from` to `to` (map pixels).
+    void noteChange (juce::Point<float> from, juce::Point<float> to, juce::Point<float> reach);
+    // Hands the changed map to the sound and keeps track of what the picture must catch up on.
+    void handOverMap();
     void endStroke();
     bool strokeOpen() const;
 
@@ -125,6 +131,12 @@ private:
     Parameters params;
     Shown shown;
     juce::Image scaledPicture; // `picture` stretched to the canvas's size on the device
+    // The map revision whose changes the canvas knows: the picture's, followed only by its own
+    // strokes, whose map pixels are in changedMapArea; -1 when someone else changed the map.
+    int knownRevision = -1;
+    juce::Rectangle<int> changedMapArea;
+    juce::Rectangle<int> strokeArea;         // map pixels the current mouse step touched
+    juce::Rectangle<int> scaledPictureStale; // map pixels the scaled picture has still to take
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MapCanvas)
 };

@@ -42,25 +42,37 @@ struct ScaleRow
 void MapCanvas::rebuildPictureIfStale()
 {
     const int channel = tools->channel;
-    if (pictureRevision == processor.mapRevision && pictureChannel == channel && picture.isValid())
+    const int revision = processor.mapRevision;
+    if (pictureRevision == revision && pictureChannel == channel && picture.isValid())
         return;
-    pictureRevision = processor.mapRevision;
+
+    // After the canvas's own strokes only the area they touched is new.
+    const bool onlyOwnStrokes =
+        picture.isValid() && pictureChannel == channel && pictureRevision >= 0 && knownRevision == revision;
+    const auto area = onlyOwnStrokes ? changedMapArea : juce::Rectangle<int> (0, 0, kMapWidth, kMapHeight);
+    if (!onlyOwnStrokes)
+        scaledPicture = {};
+    else
+        scaledPictureStale = scaledPictureStale.getUnion (area);
+
+    pictureRevision = revision;
     pictureChannel = channel;
-    scaledPicture = {};
+    knownRevision = revision;
+    changedMapArea = {};
 
     // Written straight into the picture's pixels: the same picture as converting a copy of the
     // map with its other channels set to black, without the copy or a call per pixel.
-    if (!picture.isValid() || picture.getFormat() != juce::Image::RGB)
+    if (!picture.isValid())
         picture = juce::Image (juce::Image::RGB, kMapWidth, kMapHeight, false, juce::NativeImageType());
     const juce::Image::BitmapData data (picture, juce::Image::BitmapData::writeOnly);
     const bool all = channel < 0 || channel > 2;
     const bool keep[3] = {all || channel == 0, all || channel == 1, all || channel == 2};
-    for (int y = 0; y < kMapHeight; ++y)
+    for (int y = area.getY(); y < area.getBottom(); ++y)
     {
-        const auto* source = &processor.map.pixels[MapImage::indexOf (0, y, 0)];
-        auto* line = data.getLinePointer (y);
-        for (int x = 0; x < kMapWidth; ++x, source += 3, line += data.pixelStride)
-            reinterpret_cast<juce::PixelRGB*> (line)->setARGB (
+        const auto* source = &processor.map.pixels[MapImage::indexOf (area.getX(), y, 0)];
+        auto* pixel = data.getPixelPointer (area.getX(), y);
+        for (int x = area.getX(); x < area.getRight(); ++x, source += 3, pixel += data.pixelStride)
+            reinterpret_cast<juce::PixelRGB*> (pixel)->setARGB (
                 255, keep[0] ? source[0] : 0, keep[1] ? source[1] : 0, keep[2] ? source[2] : 0);
     }
 }
@@ -74,15 +86,31 @@ void MapCanvas::drawPicture (juce::Graphics& g)
     const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const int deviceWidth = std::max (1, juce::roundToInt (width * deviceScale));
     const int deviceHeight = std::max (1, juce::roundToInt (height * deviceScale));
+    const juce::Rectangle<float> deviceArea{float (deviceWidth), float (deviceHeight)};
 
     if (scaledPicture.getWidth() != deviceWidth || scaledPicture.getHeight() != deviceHeight)
     {
         scaledPicture =
             juce::Image (juce::Image::RGB, deviceWidth, deviceHeight, true, juce::NativeImageType());
+        scaledPictureStale = {0, 0, kMapWidth, kMapHeight};
+    }
+    if (!scaledPictureStale.isEmpty())
+    {
+        // Each device pixel is resampled from the map pixels around it: the stale map area,
+        // widened by two device pixels, covers every pixel that may have changed.
+        const float sx = float (deviceWidth) / kMapWidth, sy = float (deviceHeight) / kMapHeight;
+        const auto stale = scaledPictureStale.toFloat();
+        const auto redo = juce::Rectangle<float> (stale.getX() * sx, stale.getY() * sy, stale.getWidth() * sx,
+                                                  stale.getHeight() * sy)
+                              .expanded (2.0f)
+                              .getSmallestIntegerContainer()
+                              .getIntersection (scaledPicture.getBounds());
         juce::Graphics scaled (scaledPicture);
+        scaled.reduceClipRegion (redo);
+        scaled.fillAll (juce::Colours::black);
         scaled.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        scaled.drawImage (picture, {0.0f, 0.0f, float (deviceWidth), float (deviceHeight)},
-                          juce::RectanglePlacement::stretchToFit);
+        scaled.drawImage (picture, deviceArea, juce::RectanglePlacement::stretchToFit);
+        scaledPictureStale = {};
     }
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.drawImageTransformed (scaledPicture, juce::AffineTransform::scale (width / float (deviceWidth),

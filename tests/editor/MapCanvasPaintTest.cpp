@@ -253,3 +253,60 @@ TEST_F (CanvasPaint, PartialRepaintDrawsTheVoicesTheTickKnowsAbout)
     EXPECT_EQ (image.getPixelAt (207, 30), juce::Colours::white);
     EXPECT_EQ (canvas.refresh(), juce::Rectangle<int> (205, 0, 246 + 4 - 205, kCanvasHeight));
 }
+
+namespace
+{
+// The largest difference of any colour byte between two pictures of the same size.
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest =
+                std::max ({largest, std::abs (p.getRed() - q.getRed()),
+                           std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue())});
+        }
+    return largest;
+}
+} // namespace
+
+TEST_F (CanvasPaint, StrokeUpdatesThePictureAsAFullRebuildWould)
+{
+    fillMap (10, 60, 120);
+    for (const float scale : {1.0f, 2.0f, 0.75f})
+    {
+        paintedImage (canvas, scale);
+        press ({50.0f + 40.0f * scale, 80.0f});
+        drag ({250.0f, 120.0f});
+        paintedImage (canvas, scale); // catches up between the steps
+        drag ({300.0f, 300.0f});
+        drag ({1000.0f, 340.0f}); // off the canvas and back
+        drag ({200.0f, 370.0f});
+        release ({200.0f, 370.0f});
+        const auto updated = paintedImage (canvas, scale);
+
+        canvas.pictureRevision = -1;
+        const auto rebuilt = paintedImage (canvas, scale);
+        // Resampling a part steps through its rows from another start: one step of rounding at most.
+        EXPECT_LE (largestDifference (updated, rebuilt), 1) << scale;
+    }
+}
+
+TEST_F (CanvasPaint, ChangesByOthersDuringAStrokeAreShown)
+{
+    paint();
+    press ({100.0f, 100.0f});
+    drag ({120.0f, 100.0f});
+    paint();
+
+    processor.map.at (500, 300, 2) = 255; // an effect or an undo while the stroke goes on
+    processor.map.at (501, 300, 2) = 255;
+    processor.map.at (500, 301, 2) = 255;
+    processor.map.at (501, 301, 2) = 255;
+    processor.updateChannelMaps();
+    drag ({140.0f, 100.0f});
+    const auto image = paint();
+    EXPECT_GT (image.getPixelAt (405, 302).getBlue(), 100);
+}
