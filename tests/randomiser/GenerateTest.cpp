@@ -137,6 +137,33 @@ INSTANTIATE_TEST_SUITE_P (EveryPart, SinglePart, testing::ValuesIn (kParts),
                           [] (const auto& info)
                           { return partName (info.param).replace (" ", "").toStdString(); });
 
+// A part taken from a factory program is played on the levelling processor first, so the program
+// it was left on tells where parts came from: only from programs of the character, and only when
+// the whole sound is renewed.
+TEST (Generate, FactoryPartsOnlyFromTheCharactersProgramsAndOnlyForWholeSounds)
+{
+    ZarvProcessor live;
+    auto& levelling = live.getLevellingProcessor();
+    std::set<int> programsLeft;
+    for (int seed = 1; seed <= 4; ++seed)
+    {
+        levelling.setCurrentProgram (0);
+        juce::Random random (seedOf (seed));
+        ASSERT_TRUE (generate (live, Character::Pad, kAllParts, random).state.isValid());
+        programsLeft.insert (levelling.getCurrentProgram());
+    }
+    programsLeft.erase (0); // nothing taken in that click
+    EXPECT_EQ (programsLeft, (std::set<int>{6})) << "Pad's only program is 6 (\"Talking pad\")";
+
+    for (const auto part : kParts)
+    {
+        levelling.setCurrentProgram (0);
+        juce::Random random (seedOf (40 + bitOf (part)));
+        generate (live, Character::Pad, bitOf (part), random);
+        EXPECT_EQ (levelling.getCurrentProgram(), 0) << partName (part);
+    }
+}
+
 // A whole new sound is of the asked character and named from its lists; Any picks a character and
 // names the sound after the one it picked.
 TEST (Generate, WholeSoundsHonourTheCharacterAndItsNames)
