@@ -14,6 +14,19 @@ SWATCH_SIZE = 17
 SWATCHES = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0),
             (255, 0, 255), (0, 255, 255), (255, 255, 255), (153, 153, 153)]
 
+PANEL = (0xc4, 0xc9, 0xc9)
+WHEEL_PANEL = (0x2a, 0x2a, 0x30)
+# The header bar's gradient runs from (15, 0) in 0xc8c8c8 to (1185, 0) in 0x6a6a6a.
+HEADER_ROW = 16
+HEADER_FROM, HEADER_TO = (15, 0xc8), (1185, 0x6a)
+# A separator line: the ink 0x4a4a50 at a quarter over the panel.
+SEPARATOR = (166, 169, 171)
+
+
+def header_grey(x):
+    (x0, g0), (x1, g1) = HEADER_FROM, HEADER_TO
+    return round(g0 + (g1 - g0) * (x - x0) / (x1 - x0))
+
 
 def read_ppm(path):
     with open(path, "rb") as f:
@@ -64,8 +77,9 @@ def find_origin(picture):
         raise SystemExit("FAIL: no red swatch on the screen: the editor is not shown")
     centre_x = (min(xs) + max(xs)) / 2.0
     centre_y = (min(ys) + max(ys)) / 2.0
-    half = SWATCH_SIZE / 2.0
-    return round(centre_x - SWATCH_ORIGIN[0] - half), round(centre_y - SWATCH_ORIGIN[1] - half)
+    # Pixel indices: the swatch's pixels 0..16 have their middle at index 8.
+    middle = SWATCH_SIZE // 2
+    return round(centre_x - SWATCH_ORIGIN[0] - middle), round(centre_y - SWATCH_ORIGIN[1] - middle)
 
 
 def main():
@@ -81,6 +95,15 @@ def main():
     for i, colour in enumerate(SWATCHES):
         centre = SWATCH_SIZE // 2
         expect("swatch %d" % i, SWATCH_ORIGIN[0] + SWATCH_PITCH * i + centre, SWATCH_ORIGIN[1] + centre, colour)
+
+    expect("right panel", 1010, 540, PANEL)
+    expect("bottom panel", 40, 660, PANEL)
+    expect("bottom panel, far corner", 1170, 664, PANEL)
+    expect("wheel panel", 36, 683, WHEEL_PANEL)
+    for x in (100, 600, 1150):
+        grey = header_grey(x)
+        expect("header bar", x, HEADER_ROW, (grey, grey, grey), tolerance=3)
+    expect("separator after Volume env", 228, 620, SEPARATOR, tolerance=2)
 
     print("editor found at (%d, %d) on a %d x %d screen" % (origin[0], origin[1], picture.width, picture.height))
     if failures:
