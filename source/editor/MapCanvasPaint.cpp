@@ -17,6 +17,13 @@ constexpr float kScaleBottomMargin = 4.0f;
 constexpr float kFocusRadius = 8.0f;
 constexpr float kFocusArm = 14.0f;
 constexpr float kOverlayLineWidth = 1.3f;
+constexpr float kScaleTickLength = 8.0f; // frequency ticks along the left edge
+constexpr float kScaleLabelX = 11.0f;
+constexpr float kTimeTickLength = 6.0f; // time ticks up from the bottom edge
+constexpr float kMostTimeTicks = 6.0f;
+constexpr float kVoiceLineWidth = 2.0f;
+constexpr float kQuietestVoiceAlpha = 0.35f; // a silent voice still shows where it reads the map
+constexpr float kVoiceLevelAlpha = 0.65f;    // added at full level
 
 juce::Colour white (float alpha)
 {
@@ -27,7 +34,7 @@ juce::Colour white (float alpha)
 float timeStep (float length)
 {
     for (const float step : {0.01f, 0.02f, 0.05f, 0.1f, 0.2f, 0.5f, 1.0f, 2.0f})
-        if (length / step <= 6.0f)
+        if (length / step <= kMostTimeTicks)
             return step;
     return 2.0f;
 }
@@ -192,10 +199,11 @@ void MapCanvas::paintFrequencyScale (juce::Graphics& g) const
         const float y = (1.0f - (fraction + shift)) * height;
         if (y < kScaleTopMargin || y > height - kScaleBottomMargin)
             continue;
-        g.fillRect (juce::Rectangle<float> (0.0f, y, 8.0f, 1.0f));
-        g.drawText (row.text,
-                    juce::Rectangle<float> (11.0f, float (int (y) - 7), keytrack ? 40.0f : 60.0f, 14.0f),
-                    juce::Justification::centredLeft, true);
+        g.fillRect (juce::Rectangle<float> (0.0f, y, kScaleTickLength, 1.0f));
+        g.drawText (
+            row.text,
+            juce::Rectangle<float> (kScaleLabelX, float (int (y) - 7), keytrack ? 40.0f : 60.0f, 14.0f),
+            juce::Justification::centredLeft, true);
     }
 }
 
@@ -210,7 +218,7 @@ void MapCanvas::paintTimeScale (juce::Graphics& g) const
     for (float t = step; t < length - 0.3f * step; t += step)
     {
         const float x = width * t / length;
-        g.fillRect (juce::Rectangle<float> (x, height - 6.0f, 1.0f, 6.0f));
+        g.fillRect (juce::Rectangle<float> (x, height - kTimeTickLength, 1.0f, kTimeTickLength));
         g.drawText (formatSeconds (t),
                     juce::Rectangle<float> (float (int (x) + 3), float (int (height) - 17), 60.0f, 12.0f),
                     juce::Justification::centredLeft, true);
@@ -230,9 +238,9 @@ MapCanvas::VoiceLines MapCanvas::currentVoices() const
         const bool held = processor.engine.voiceHeld[i].load (std::memory_order_relaxed);
         const float level = processor.engine.voiceLevel[i].load (std::memory_order_relaxed);
         lines[i].drawn = true;
-        lines[i].x = width * std::min (position, 1.0f) - 1.0f;
+        lines[i].x = width * std::min (position, 1.0f) - kVoiceLineWidth / 2.0f;
         lines[i].colour = (held ? juce::Colours::white : kReleasedVoice)
-                              .withAlpha (std::min (level, 1.0f) * 0.65f + 0.35f)
+                              .withAlpha (std::min (level, 1.0f) * kVoiceLevelAlpha + kQuietestVoiceAlpha)
                               .getARGB();
     }
     return lines;
@@ -246,7 +254,7 @@ void MapCanvas::paintVoices (juce::Graphics& g) const
         if (!line.drawn)
             continue;
         g.setColour (juce::Colour (line.colour));
-        g.fillRect (juce::Rectangle<float> (line.x, 0.0f, 2.0f, height));
+        g.fillRect (juce::Rectangle<float> (line.x, 0.0f, kVoiceLineWidth, height));
     }
 }
 

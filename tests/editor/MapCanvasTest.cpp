@@ -181,6 +181,19 @@ TEST_F (CanvasMarkers, GrabOnlyInTheTopStripAndStartWinsATie)
     release ({between, 5.0f});
 }
 
+TEST_F (CanvasMarkers, CursorShowsWhereAMarkerCanBeGrabbed)
+{
+    const juce::MouseCursor resize (juce::MouseCursor::LeftRightResizeCursor);
+    const juce::MouseCursor crosshair (juce::MouseCursor::CrosshairCursor);
+    move ({xOf (0.3f) + 4.0f, 12.0f});
+    EXPECT_TRUE (canvas.getMouseCursor() == resize);
+    move ({xOf (0.3f) + 4.0f, 40.0f});
+    EXPECT_TRUE (canvas.getMouseCursor() == crosshair);
+    set ("loopMode", 0.0f);
+    move ({xOf (0.3f) + 4.0f, 12.0f});
+    EXPECT_TRUE (canvas.getMouseCursor() == crosshair);
+}
+
 TEST_F (CanvasMarkers, DraggedMarkersStayApartAndOnTheCanvas)
 {
     struct Case

@@ -74,7 +74,7 @@ protected:
               "http://lv2plug.in/ns/ext/atom#Int", "http://lv2plug.in/ns/extensions/ui#scaleFactor",
               "http://lv2plug.in/ns/ext/parameters#sampleRate"})
             pluginHost.map (uri);
-        ASSERT_TRUE (uiHost.hasDisplay()) << "needs an X display (the test runs under xvfb-run)";
+        ASSERT_TRUE (uiHost.hasDisplay()) << "needs an X display (the test runs on a virtual X screen)";
     }
 
     Lv2TestHost pluginHost{ZARV_LV2_PATH, kUri};

@@ -14,6 +14,15 @@ SWATCH_SIZE = 17
 SWATCHES = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0),
             (255, 0, 255), (0, 255, 255), (255, 255, 255), (153, 153, 153)]
 
+# Oscillator panels R, G, B: top left corner, pitch between panels and size in content
+# coordinates, and the light colour each panel is filled with.
+OSC_PANEL_ORIGIN = (33, 98)
+OSC_PANEL_PITCH = 154
+OSC_PANEL_SIZE = (527, 140)
+OSC_PANEL_COLOURS = [(0xf2, 0x94, 0xa8), (0x96, 0xf0, 0x9f), (0x8d, 0xdc, 0xf0)]
+# How far inside a panel's corners its fill is sampled, clear of every control on it.
+PANEL_INSET = 2
+
 PANEL = (0xc4, 0xc9, 0xc9)
 WHEEL_PANEL = (0x2a, 0x2a, 0x30)
 # The header bar's gradient runs from (15, 0) in 0xc8c8c8 to (1185, 0) in 0x6a6a6a.
@@ -95,6 +104,12 @@ def main():
     for i, colour in enumerate(SWATCHES):
         centre = SWATCH_SIZE // 2
         expect("swatch %d" % i, SWATCH_ORIGIN[0] + SWATCH_PITCH * i + centre, SWATCH_ORIGIN[1] + centre, colour)
+
+    for i, colour in enumerate(OSC_PANEL_COLOURS):
+        left, top = OSC_PANEL_ORIGIN[0], OSC_PANEL_ORIGIN[1] + OSC_PANEL_PITCH * i
+        right, bottom = left + OSC_PANEL_SIZE[0] - 1, top + OSC_PANEL_SIZE[1] - 1
+        expect("oscillator panel %d" % i, left + PANEL_INSET, top + PANEL_INSET, colour)
+        expect("oscillator panel %d" % i, right - PANEL_INSET, bottom - PANEL_INSET, colour)
 
     expect("right panel", 1010, 540, PANEL)
     expect("bottom panel", 40, 660, PANEL)

@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # Starts the standalone program on a 1280 x 870 virtual screen, takes a screenshot once its window
-# "Zarv" is up and checks the editor's pixels.
-#   standalone_screenshot.sh PROGRAM CHECKER WITH_XVFB [KEEP.ppm]
+# "Zarv" is up and checks the editor's pixels. Usage: standalone_screenshot.sh PROGRAM CHECKER [KEEP.ppm]
 set -u
 program=$1
 checker=$2
-with_xvfb=$3
-keep=${4:-}
+keep=${3:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,6 +30,6 @@ INNER
 )
 
 HOME=$work XDG_CONFIG_HOME=$work/.config PROGRAM=$program \
-    timeout 120 bash "$with_xvfb" 1280x870x24 bash -c "$inner" || exit 1
+    timeout 120 "$(dirname "$0")/../support/with-xvfb.sh" 1280x870x24 bash -c "$inner" || exit 1
 if [ -n "$keep" ]; then cp "$work/screen.ppm" "$keep"; fi
 python3 "$checker" "$work/screen.ppm"

@@ -110,24 +110,19 @@ TEST_P (OscillatorRecipe, ValuesStayInsideTheirTables)
             }
             EXPECT_TRUE (table.octaves.count (at (o, "Oct")) == 1) << at (o, "Oct");
             const float fine = at (o, "Fine");
-            if (table.signedFine)
-                EXPECT_TRUE (within (std::abs (fine), table.fineLow, table.fineHigh)) << fine;
-            else
-                EXPECT_TRUE (within (fine, table.fineLow, table.fineHigh)) << fine;
+            EXPECT_TRUE (within (table.signedFine ? std::abs (fine) : fine, table.fineLow, table.fineHigh))
+                << fine;
             const float semi = at (o, "Semi");
             EXPECT_TRUE (semi == 0.0f || semi == 7.0f ||
                          (within (semi, 0.0f, 11.0f) && semi == std::round (semi) &&
                           (character == Character::Bell || character == Character::Percussion)));
-            if (character == Character::Bass)
-                EXPECT_EQ (semi, 0.0f);
+            EXPECT_TRUE (character != Character::Bass || semi == 0.0f) << semi;
 
             const float level = at (o, "Level");
-            if (isSub)
-                EXPECT_TRUE (within (level, 0.4f, 0.7f));
-            else if (character == Character::Bell)
-                EXPECT_TRUE (within (level, 0.25f, 0.6f));
-            else
-                EXPECT_TRUE (within (level, 0.35f, 0.9f));
+            const auto [levelLow, levelHigh] = isSub                          ? std::pair{0.4f, 0.7f}
+                                               : character == Character::Bell ? std::pair{0.25f, 0.6f}
+                                                                              : std::pair{0.35f, 0.9f};
+            EXPECT_TRUE (within (level, levelLow, levelHigh)) << level;
         }
 
         // Pans: G at +s, R on the other side within s, B anywhere within s.
@@ -135,10 +130,10 @@ TEST_P (OscillatorRecipe, ValuesStayInsideTheirTables)
         EXPECT_TRUE (within (at (0, "Pan"), -spread, -0.5f * spread));
         EXPECT_TRUE (within (at (2, "Pan"), -spread, spread));
         const bool padLike = character == Character::Pad || character == Character::Evolving;
-        if (padLike)
-            EXPECT_TRUE (within (spread, 0.3f, 0.8f));
-        else
-            EXPECT_TRUE (within (spread, 0.0f, character == Character::Bass ? 0.15f : 0.45f));
+        const auto [spreadLow, spreadHigh] = padLike                        ? std::pair{0.3f, 0.8f}
+                                             : character == Character::Bass ? std::pair{0.0f, 0.15f}
+                                                                            : std::pair{0.0f, 0.45f};
+        EXPECT_TRUE (within (spread, spreadLow, spreadHigh)) << spread;
 
         for (int o = 0; o < 3; ++o)
         {

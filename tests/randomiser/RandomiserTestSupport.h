@@ -36,6 +36,22 @@ inline juce::int64 seedOf (int i)
     return juce::int64 (std::uint64_t (i) * 0x9E3779B97F4A7C15ull);
 }
 
+// The sound a state tree holds: the tree installed on a fresh processor and captured.
+inline Randomise::Draft draftOf (const juce::ValueTree& state)
+{
+    ZarvProcessor processor;
+    processor.applyStateTree (state);
+    return capturePatch (processor);
+}
+
+// A draft as it comes back from a state tree, whose stored tables are rounded.
+inline Randomise::Draft throughState (const Randomise::Draft& draft)
+{
+    ZarvProcessor processor;
+    applyPatch (processor, draft);
+    return draftOf (processor.createStateTree());
+}
+
 // Names parameterised cases after their character.
 struct CharacterName
 {

@@ -222,11 +222,8 @@ TEST_P (SoundRecipes, ValuesStayInsideTheirTablesAndOnlyTheirPartChanges)
             for (const auto& [id, value] : candidate.params)
             {
                 const auto entry = table.find (id);
-                if (entry == table.end())
-                    EXPECT_EQ (value, -99.0f) << recipeCase.name << " wrote " << id;
-                else
-                    EXPECT_TRUE (isAllowed (entry->second, value))
-                        << recipeCase.name << " seed " << seed << ": " << id << " = " << value;
+                const bool fits = entry == table.end() ? value == -99.0f : isAllowed (entry->second, value);
+                EXPECT_TRUE (fits) << recipeCase.name << " seed " << seed << ": " << id << " = " << value;
             }
             EXPECT_EQ (candidate.map, newSound().map);
             EXPECT_EQ (candidate.tables, newSound().tables);
@@ -250,8 +247,8 @@ TEST_P (SoundRecipes, LinkedValuesFollowEachOther)
 
         EXPECT_EQ (p.at ("range"), std::round (p.at ("range")));
         EXPECT_EQ (p.at ("glide") > 0.0f, p.at ("mono") == 1.0f) << "seed " << seed;
-        if (!padLike && p.at ("lfoVib") > 0.0f)
-            EXPECT_EQ (p.at ("lfoShape"), 0.0f) << "vibrato on a plain sound is a sine";
+        EXPECT_TRUE (padLike || p.at ("lfoVib") == 0.0f || p.at ("lfoShape") == 0.0f)
+            << "vibrato on a plain sound is a sine";
     }
 }
 
