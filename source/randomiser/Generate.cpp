@@ -5,6 +5,7 @@
 #include "randomiser/MapGeneration.h"
 #include "randomiser/Naming.h"
 #include "randomiser/OscillatorRecipe.h"
+#include "randomiser/RecipeDraws.h"
 #include "randomiser/SoundRecipes.h"
 
 #include <array>
@@ -13,7 +14,6 @@ namespace Zarv::Randomise
 {
 namespace
 {
-constexpr int kResolvedCharacters = 7; // Pluck .. Evolving
 constexpr float kSpectralReuseChance = 0.3f;
 constexpr float kOscillatorReuseChance = 0.25f;
 constexpr float kMapReuseChance = 0.2f;
@@ -27,7 +27,7 @@ struct Generation
     juce::String currentName;
     Character requested;
     int mask;
-    std::vector<int> programsOf[kCharacterCount];
+    int programCount;
     R random;
 };
 
@@ -36,7 +36,7 @@ struct Generation
 struct FactoryDonor
 {
     Generation& generation;
-    const std::vector<int>& programs;
+    std::vector<int> programs;
 
     bool allowed() const { return generation.mask == kAllParts && !programs.empty(); }
 
@@ -54,7 +54,7 @@ void renewParts (Generation& generation, Draft& candidate, Character character)
 {
     auto& random = generation.random;
     const int mask = generation.mask;
-    const FactoryDonor donor{generation, generation.programsOf[int (character)]};
+    const FactoryDonor donor{generation, matchingPrograms (character, generation.programCount)};
 
     if (hasPart (mask, Part::SpectralControls))
     {
@@ -95,7 +95,7 @@ Draft buildCandidate (Generation& generation, juce::String& name, Character& cha
 {
     character = generation.requested;
     if (character == Character::Any)
-        character = Character (generation.random.nextInt (kResolvedCharacters) + 1);
+        character = Character (generation.random.nextInt (kResolvedCharacterCount) + 1);
 
     Draft candidate = generation.base;
     renewParts (generation, candidate, character);
@@ -135,11 +135,9 @@ Result generate (ZarvProcessor& live, Character character, int mask, juce::Rando
         return {};
 
     auto& levelling = live.getLevellingProcessor();
-    Generation generation{levelling, capturePatch (live), live.getDisplayName(), character, mask, {},
-                          R{random}};
-    const int programCount = int (factoryPatches().size());
-    for (int c = 0; c < kCharacterCount; ++c)
-        generation.programsOf[c] = matchingPrograms (Character (c), programCount);
+    Generation generation{
+        levelling, capturePatch (live), live.getDisplayName(), character, mask, int (factoryPatches().size()),
+        R{random}};
 
     return chooseBest (levelling, live.getCurrentProgram(),
                        [&generation] (juce::String& name, Character& resolved)
