@@ -31,9 +31,6 @@ constexpr float kReverbLineStretch = 1.4f;
 constexpr std::array<float, 8> kReverbLineMs{29.7f, 37.1f, 41.1f, 43.7f, 53.1f, 59.3f, 67.9f, 73.1f};
 constexpr std::array<float, 8> kReverbModRateHz{0.37f,   0.4181f, 0.4662f, 0.5143f,
                                                 0.5624f, 0.6105f, 0.6586f, 0.7067f};
-constexpr std::array<float, 8> kInjectionSign{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
-constexpr float kReverbReadOffset = 8.0f;
-constexpr float kReverbModDepth = 6.0f;
 constexpr float kMinDecaySeconds = 0.3f; // times 40^size
 constexpr float kDecaySpan = 40.0f;
 constexpr float kMinLineScale = 0.55f; // line lengths shrink to 55 % at size 0
@@ -42,7 +39,6 @@ constexpr float kDampingCornerHz = 16000.0f; // times 0.1125^damping
 constexpr float kDampingCornerSpan = 0.1125f;
 constexpr float kPreDelayScale = 0.1f;
 constexpr float kReverbWetBoost = 1.6f;
-constexpr float kHadamardNorm = 0.35355338f; // 1 / sqrt (8)
 
 // Limiter
 constexpr double kLookaheadSeconds = 0.0015;
@@ -58,20 +54,6 @@ constexpr float kQuietLevel = 1.0e-6f;
 double usableSampleRate (double sampleRate) noexcept
 {
     return std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
-}
-
-// In-place unnormalised 8-point Walsh-Hadamard transform in natural order.
-void hadamard8 (std::array<float, 8>& y) noexcept
-{
-    for (int h = 1; h < 8; h *= 2)
-        for (int i = 0; i < 8; ++i)
-            if ((i & h) == 0)
-            {
-                const float a = y[(size_t)i];
-                const float b = y[(size_t)(i + h)];
-                y[(size_t)i] = a + b;
-                y[(size_t)(i + h)] = a - b;
-            }
 }
 
 float sanitised (float x) noexcept
@@ -182,21 +164,6 @@ void scale (float* left, float* right, int n, float gain) noexcept
     }
 }
 
-// sin (2 pi t) to within 1e-7 for any t in [-0.5, 0.5): reflected into a quarter turn, then its
-// Taylor series to the 11th power. The modulated reverb reads need no more; the library call
-// costs far more.
-float sinOfTurn (float t) noexcept
-{
-    t = std::min (t, 0.5f - t);
-    t = std::max (t, -0.5f - t);
-    const float x = kTwoPi * t;
-    const float x2 = x * x;
-    return x * (1.0f +
-                x2 * (-1.0f / 6.0f +
-                      x2 * (1.0f / 120.0f +
-                            x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
-}
-
 } // namespace
 
 void ZarvProcessor::prepareEffects (double sampleRate)
@@ -208,11 +175,11 @@ void ZarvProcessor::prepareEffects (double sampleRate)
         Zarv::resizeDelayLine (line, (int)(r * kDelayLineSeconds) + kLineSpareSamples);
 
     reverbSampleRate = r;
-    Zarv::resizeDelayLine (reverbPreDelay, (int)(kPreDelayLineSeconds * r) + kLineSpareSamples);
+    Zarv::resizeDelayLine (reverb.preDelay, (int)(kPreDelayLineSeconds * r) + kLineSpareSamples);
     for (size_t m = 0; m < 8; ++m)
     {
         reverbBaseLength[m] = 0.001f * kReverbLineMs[m] * (float)r * kReverbLineStretch;
-        Zarv::resizeDelayLine (reverbLines[m],
+        Zarv::resizeDelayLine (reverb.lines[m],
                                (int)(reverbBaseLength[m] + (float)kReverbLineHeadroom) + kLineSpareSamples);
     }
 
@@ -235,11 +202,11 @@ void ZarvProcessor::clearEffects() noexcept
     delaySmoothed = 0.0f;
     delayLowpass.fill (0.0f);
 
-    Zarv::clearDelayLine (reverbPreDelay);
-    for (auto& line : reverbLines)
+    Zarv::clearDelayLine (reverb.preDelay);
+    for (auto& line : reverb.lines)
         Zarv::clearDelayLine (line);
-    reverbLowpass.fill (0.0f);
-    reverbPhase.fill (0.0f);
+    reverb.lowpass.fill (0.0f);
+    reverb.phase.fill (0.0f);
 
     for (auto& channel : limiterDelay)
         std::fill (channel.begin(), channel.end(), 0.0f);
@@ -353,7 +320,7 @@ void ZarvProcessor::applyReverb (float* left, float* right, int n) noexcept
         {
             // Silent lines give a silent tail; the modulation runs on as if they had been read.
             for (size_t m = 0; m < 8; ++m)
-                advancePhase (reverbPhase[m], increment[m], n);
+                advancePhase (reverb.phase[m], increment[m], n);
             if (!zero)
                 scale (left, right, n, dry);
             return;
@@ -363,81 +330,31 @@ void ZarvProcessor::applyReverb (float* left, float* right, int n) noexcept
     }
     const float inputPeak = blockPeak (left, right, n);
 
+    Zarv::ReverbBlock block;
+    block.increment = increment;
+    block.dry = dry;
     const float decaySeconds = kMinDecaySeconds * std::pow (kDecaySpan, fx.reverbSize);
     const float lineScale = kMinLineScale + kLineScaleSpan * fx.reverbSize;
-    std::array<float, 8> length{}, gain{};
     float energyLoss = 0.0f;
     for (size_t m = 0; m < 8; ++m)
     {
-        length[m] = lineScale * reverbBaseLength[m];
-        gain[m] = std::pow (10.0f, -3.0f * length[m] / (decaySeconds * r));
-        energyLoss += 1.0f - gain[m] * gain[m];
+        block.length[m] = lineScale * reverbBaseLength[m];
+        block.gain[m] = std::pow (10.0f, -3.0f * block.length[m] / (decaySeconds * r));
+        energyLoss += 1.0f - block.gain[m] * block.gain[m];
     }
-
-    const float damping =
+    block.damping =
         1.0f - std::exp (-kTwoPi * kDampingCornerHz * std::pow (kDampingCornerSpan, fx.damping) / r);
-    const float preDelay = std::max (1.0f, fx.preDelay * kPreDelayScale * r);
-    const float wet = kReverbWetBoost * std::sqrt (energyLoss / 8.0f) * std::sin (fx.reverbMix * kHalfPi);
+    block.preDelay = std::max (1.0f, fx.preDelay * kPreDelayScale * r);
+    block.wet = kReverbWetBoost * std::sqrt (energyLoss / 8.0f) * std::sin (fx.reverbMix * kHalfPi);
 
-    const float writtenPeak =
-        runReverb (left, right, n, length, gain, increment, damping, preDelay, wet, dry);
+    const float writtenPeak = Zarv::runReverbNetwork (reverb, block, left, right, n);
     sleepReverbIfQuiet (inputPeak, writtenPeak, n);
-}
-
-float ZarvProcessor::runReverb (float* left, float* right, int n, const std::array<float, 8>& length,
-                                const std::array<float, 8>& gain, const std::array<float, 8>& increment,
-                                float damping, float preDelay, float wet, float dry) noexcept
-{
-    // The modulation's phase offset of m radians, as a fraction of a turn.
-    std::array<float, 8> turnOffset{};
-    for (size_t m = 0; m < 8; ++m)
-        turnOffset[m] = (float)m / kTwoPi;
-
-    float writtenPeak = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        Zarv::writeDelayLine (reverbPreDelay, (left[i] + right[i]) * 0.5f);
-        const float q = Zarv::readDelayLineWithin (reverbPreDelay, preDelay);
-
-        std::array<float, 8> delay;
-        for (size_t m = 0; m < 8; ++m)
-        {
-            float turn = reverbPhase[m] + turnOffset[m]; // below 2.2: truncation rounds down
-            turn -= (float)(int)(turn + 0.5f);
-            delay[m] = length[m] + kReverbReadOffset + kReverbModDepth * sinOfTurn (turn);
-            reverbPhase[m] += increment[m];
-            reverbPhase[m] = reverbPhase[m] >= 1.0f ? reverbPhase[m] - 1.0f : reverbPhase[m];
-        }
-
-        std::array<float, 8> v;
-        for (size_t m = 0; m < 8; ++m)
-        {
-            const float tap = Zarv::readDelayLineWithin (reverbLines[m], delay[m]);
-            reverbLowpass[m] += (gain[m] * tap - reverbLowpass[m]) * damping;
-            v[m] = reverbLowpass[m];
-        }
-
-        auto y = v;
-        hadamard8 (y);
-        for (size_t m = 0; m < 8; ++m)
-        {
-            const float into = kHadamardNorm * y[m] + kInjectionSign[m] * q;
-            Zarv::writeDelayLine (reverbLines[m], into);
-            writtenPeak = std::max (writtenPeak, std::abs (into));
-        }
-
-        const float wetL = v[0] + v[1] - v[2] + v[3] - v[4] + v[5] + v[6] - v[7];
-        const float wetR = v[0] - v[1] + v[2] + v[3] + v[4] - v[5] + v[6] - v[7];
-        left[i] = left[i] * dry + kHadamardNorm * wetL * wet;
-        right[i] = right[i] * dry + kHadamardNorm * wetR * wet;
-    }
-    return writtenPeak;
 }
 
 void ZarvProcessor::sleepReverbIfQuiet (float inputPeak, float writtenPeak, int n) noexcept
 {
     float statePeak = 0.0f;
-    for (const float state : reverbLowpass)
+    for (const float state : reverb.lowpass)
         statePeak = std::max (statePeak, std::abs (state));
     if (std::max ({inputPeak, writtenPeak, statePeak}) < kQuietLevel)
         reverbQuietSamples += n;
@@ -445,15 +362,15 @@ void ZarvProcessor::sleepReverbIfQuiet (float inputPeak, float writtenPeak, int 
         reverbQuietSamples = 0;
 
     // Once every slot of every line has been written with silence, the whole tail is below it.
-    int longest = (int)reverbPreDelay.buffer.size();
-    for (const auto& line : reverbLines)
+    int longest = (int)reverb.preDelay.buffer.size();
+    for (const auto& line : reverb.lines)
         longest = std::max (longest, (int)line.buffer.size());
     if (reverbQuietSamples > longest)
     {
-        Zarv::clearDelayLine (reverbPreDelay);
-        for (auto& line : reverbLines)
+        Zarv::clearDelayLine (reverb.preDelay);
+        for (auto& line : reverb.lines)
             Zarv::clearDelayLine (line);
-        reverbLowpass.fill (0.0f);
+        reverb.lowpass.fill (0.0f);
         reverbAsleep = true;
     }
 }

@@ -95,7 +95,10 @@ void Engine::noteOn (int note, float velocity) noexcept
     for (auto& voice : voices)
         if (voice.active && voice.gate && voice.note == note)
             voice.release();
-    startVoice (chooseVoice(), note, velocity);
+    auto& chosen = chooseVoice();
+    if (chosen.active)
+        fadeOut (chosen);
+    startVoice (chosen, note, velocity);
 }
 
 Voice& Engine::chooseVoice() noexcept
@@ -219,6 +222,8 @@ void Engine::allNotesOff() noexcept
     heldNotes.clear();
     for (auto& voice : voices)
         voice.active = false;
+    for (auto& voice : fadingVoices)
+        voice.active = false;
     for (auto& position : voicePos)
         position.store (-1.0f);
 }
@@ -282,8 +287,9 @@ void Engine::renderInternalBlock() noexcept
         rebuildDbTable();
     advanceLfo (lfoPhase, lfoValue, lfoTarget);
 
-    const bool anyActive =
-        std::any_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; });
+    const auto sounds = [] (const Voice& v) { return v.active; };
+    const bool anyActive = std::any_of (voices.begin(), voices.end(), sounds) ||
+                           std::any_of (fadingVoices.begin(), fadingVoices.end(), sounds);
     if (!anyActive)
     {
         // Nothing sounds: the block stays silent, and a silent block is cleared only once.
@@ -308,6 +314,9 @@ void Engine::renderInternalBlock() noexcept
     for (auto& voice : voices)
         if (voice.active)
             runVoiceBlock (voice);
+    for (size_t i = 0; i < fadingVoices.size(); ++i)
+        if (fadingVoices[i].active)
+            runFadingVoice (fadingVoices[i], fadeGain[i]);
 
     float loudest = 0.0f;
     for (int i = 0; i < kBlockSize; ++i)

@@ -143,6 +143,9 @@ public:
     float lastRange = -1.0f;
 
     std::array<Voice, kVoices> voices;
+    // A stolen voice hands its sound to its fading twin, which plays it out over a few milliseconds
+    // while the new note starts at once in the voice itself.
+    std::array<Voice, kVoices> fadingVoices;
     std::vector<int> heldNotes; // mono mode, oldest first
 
 private:
@@ -170,6 +173,8 @@ private:
     void runVoiceBlock (Voice& voice) noexcept;
     void advanceScanEnvelope (Voice& voice, float dt) const noexcept;
     void applyAmpEnvelope (Voice& voice) noexcept;
+    void fadeOut (Voice& stolen) noexcept;
+    void runFadingVoice (Voice& voice, float& gain) noexcept;
     void advanceMapPosition (Voice& voice, float dt) const noexcept;
     void publish() noexcept;
     Voice& chooseVoice() noexcept;
@@ -209,6 +214,7 @@ private:
     std::array<float, kBlockSize> mixRight{};
     std::array<float, kBlockSize> blockLeft{};
     std::array<float, kBlockSize> blockRight{};
+    std::array<float, kVoices> fadeGain{}; // what is left of each fading voice's fade, 1 .. 0
     int blockIndex = kBlockSize;
     bool blockIsSilent = false; // blockLeft and blockRight hold only zeros
     bool publishedIdle = false; // the display values of a silent engine are already published
