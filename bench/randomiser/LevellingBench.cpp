@@ -30,6 +30,17 @@ void oneMeasurement (benchmark::State& state)
     state.SetLabel (levelling.getProgramName (int (state.range (0))).toStdString());
 }
 
+// What a search adds to its renders at the end: the chosen candidate applied and turned into a tree.
+void resultTree (benchmark::State& state)
+{
+    ZarvProcessor live;
+    const auto chosen = Zarv::capturePatch (live);
+    auto& levelling = live.getLevellingProcessor();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (Zarv::Randomise::makeResult (levelling, chosen, "Chosen", Character::Pluck,
+                                                               {}, 1, live.getCurrentProgram()));
+}
+
 // The longest search there can be: eight candidates, none of which can meet the targets, each
 // rendered once and corrected once.
 void unreachableSearch (benchmark::State& state)
@@ -126,6 +137,7 @@ void crossbreedClicks (benchmark::State& state)
 } // namespace
 
 BENCHMARK (oneMeasurement)->DenseRange (0, 11)->Unit (benchmark::kMillisecond);
+BENCHMARK (resultTree)->Unit (benchmark::kMillisecond);
 BENCHMARK (unreachableSearch)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (randomClicks)
     ->Arg (Zarv::Randomise::kAllParts)

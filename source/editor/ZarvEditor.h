@@ -3,8 +3,9 @@
 
 #include "editor/Knob.h"
 #include "editor/LookAndFeel.h"
+#include "editor/MapCanvas.h"
+#include "editor/MapTools.h"
 #include "editor/OscPanel.h"
-#include "editor/PendingComponents.h"
 #include "editor/WaveEditor.h"
 #include "editor/Wheel.h"
 #include "engine/processor/ZarvProcessor.h"
@@ -23,7 +24,7 @@
 class ZarvEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    using MapTools = Zarv::Pending::MapTools;
+    using MapTools = Zarv::MapTools;
 
     explicit ZarvEditor (ZarvProcessor&);
     ~ZarvEditor() override;
@@ -75,7 +76,7 @@ private:
     using LookAndFeel = Zarv::LookAndFeel;
     using Knob = Zarv::Knob;
     using Wheel = Zarv::Wheel;
-    using MapCanvas = Zarv::Pending::MapCanvas;
+    using MapCanvas = Zarv::MapCanvas;
     using OscPanel = Zarv::OscPanel;
     using WaveEditor = Zarv::WaveEditor;
 

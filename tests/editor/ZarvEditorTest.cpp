@@ -251,6 +251,32 @@ TEST_F (EditorFixture, TheMarginLeftByANarrowWindowShowsTheEditorColour)
     EXPECT_EQ (image.getPixelAt (10, 780).getARGB(), 0xff3c3c44u);
 }
 
+TEST_F (EditorFixture, TheBackgroundScalesWithTheContentAndShowsTheSectionsLaidOut)
+{
+    editor->setSize (2400, 1580);
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    auto grey = [&] (int x, int y) { return int (image.getPixelAt (x, y).getRed()); };
+    // The header bar spans (30, 28) to (2370, 144) at scale 2.
+    EXPECT_NEAR (grey (31, 29), 0xc8, 2);
+    EXPECT_NE (image.getPixelAt (29, 29).getARGB(), image.getPixelAt (31, 29).getARGB());
+    EXPECT_NE (image.getPixelAt (31, 27).getARGB(), image.getPixelAt (31, 29).getARGB());
+    EXPECT_NEAR (grey (2368, 142), 0x6a, 2);
+    EXPECT_NE (image.getPixelAt (2371, 142).getARGB(), image.getPixelAt (2368, 142).getARGB());
+
+    // Panels and the separators between the bottom row's sections, in content pixels times two.
+    const juce::uint32 panel = 0xffc4c9c9;
+    EXPECT_EQ (image.getPixelAt (2 * 1010, 2 * 540).getARGB(), panel);
+    EXPECT_EQ (image.getPixelAt (2 * 40, 2 * 660).getARGB(), panel);
+    EXPECT_EQ (image.getPixelAt (2 * 36, 2 * 683).getARGB(), 0xff2a2a30u);
+    for (const int x : {228, 462, 608, 798, 988, 1090})
+    {
+        EXPECT_NE (image.getPixelAt (2 * x, 2 * 620).getARGB(), panel) << x;
+        EXPECT_EQ (image.getPixelAt (2 * x + 3, 2 * 620).getARGB(), panel) << x;
+    }
+    // None after the last section.
+    EXPECT_EQ (image.getPixelAt (2 * 1170, 2 * 620).getARGB(), panel);
+}
+
 struct SizeCase
 {
     const char* name;
