@@ -125,6 +125,20 @@ ZARV_VECTOR_INLINE Float4 sinOfTurn4 (Float4 t) noexcept
     return x * (1.0f + x2 * (kSin3 + x2 * (kSin5 + x2 * (kSin7 + x2 * (kSin9 + x2 * kSin11)))));
 }
 
+// The modulation of four lines at their phases: sin (2 pi phase + m).
+ZARV_VECTOR_INLINE Float4 wobble4 (Float4 phase, Float4 offset) noexcept
+{
+    Float4 turn = phase + offset; // below 2.2: truncation rounds down
+    turn -= __builtin_convertvector(__builtin_convertvector(turn + 0.5f, Int4), Float4);
+    return sinOfTurn4 (turn);
+}
+
+ZARV_VECTOR_INLINE void advancePhase4 (Float4& phase, Float4 increment) noexcept
+{
+    phase += increment;
+    phase = select (phase >= 1.0f, phase - 1.0f, phase);
+}
+
 ZARV_VECTOR_INLINE Float4 sum4 (Float4 v) noexcept
 {
     return v + __builtin_shufflevector (v, v, 2, 3, 0, 1);
@@ -165,16 +179,9 @@ LineGroup groupOf (ReverbState& state, const ReverbBlock& block, size_t first) n
     return g;
 }
 
-// The taps of four lines at their modulated delays, which the caller has checked to lie within
-// the lines.
-ZARV_VECTOR_INLINE void readGroup (LineGroup& g, Float4& phase, Float4& tap) noexcept
+// The taps of four lines at the delays given, which the caller has checked to lie within the lines.
+ZARV_VECTOR_INLINE void readGroup (LineGroup& g, Float4 delay, Float4& tap) noexcept
 {
-    Float4 turn = phase + g.offset;
-    turn -= __builtin_convertvector(__builtin_convertvector(turn + 0.5f, Int4), Float4);
-    const Float4 delay = g.base + kModDepth * sinOfTurn4 (turn);
-    phase += g.increment;
-    phase = select (phase >= 1.0f, phase - 1.0f, phase);
-
     Float4 pos = __builtin_convertvector(g.writeIndex, Float4) - delay;
     pos = select (pos < 0.0f, pos + g.size, pos);
     pos = select (pos >= g.size, pos - g.size, pos);
@@ -217,11 +224,33 @@ float runVector (ReverbState& state, const ReverbBlock& block, float* left, floa
     const Float4 rightLow = load4 (kWetRightSign.data()), rightHigh = load4 (kWetRightSign.data() + 4);
     Float4 writtenPeak{};
 
+    // The modulation moves less than a hundredth of a turn per segment: its sine is taken at the
+    // segment's ends and followed in a straight line between them (within 2e-6 samples of delay).
+    // The phases themselves still advance sample by sample.
+    constexpr int kSegment = 16;
+    Float4 wobbleLow = wobble4 (phaseLow, low.offset), wobbleHigh = wobble4 (phaseHigh, high.offset);
+    Float4 slopeLow{}, slopeHigh{};
     for (int i = 0; i < n; ++i)
     {
+        if (i % kSegment == 0)
+        {
+            const int count = std::min (kSegment, n - i);
+            Float4 endLow = phaseLow, endHigh = phaseHigh;
+            for (int k = 0; k < count; ++k)
+            {
+                advancePhase4 (endLow, low.increment);
+                advancePhase4 (endHigh, high.increment);
+            }
+            slopeLow = (wobble4 (endLow, low.offset) - wobbleLow) * (1.0f / (float)count);
+            slopeHigh = (wobble4 (endHigh, high.offset) - wobbleHigh) * (1.0f / (float)count);
+            phaseLow = endLow;
+            phaseHigh = endHigh;
+        }
         Float4 tapLow, tapHigh;
-        readGroup (low, phaseLow, tapLow);
-        readGroup (high, phaseHigh, tapHigh);
+        readGroup (low, low.base + kModDepth * wobbleLow, tapLow);
+        readGroup (high, high.base + kModDepth * wobbleHigh, tapHigh);
+        wobbleLow += slopeLow;
+        wobbleHigh += slopeHigh;
 
         writeDelayLine (state.preDelay, (left[i] + right[i]) * 0.5f);
         const float q = readDelayLineWithin (state.preDelay, block.preDelay);
