@@ -156,6 +156,7 @@ void ZarvEditor::buildTopBar()
     randomButton.setTooltip ("A new sound of the chosen character, played offline first and levelled");
     moreButton.setTooltip ("Vary, crossbreed, or renew one part of the sound");
     backButton.setTooltip ("Back to the sound before the last Random, Vary or Crossbreed");
+    randomButton.onClick = [this] { randomiseAll(); };
     moreButton.onClick = [this] { showRandomMenu(); };
     backButton.onClick = [this] { goBack(); };
     for (auto* c :

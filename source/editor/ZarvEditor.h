@@ -63,6 +63,8 @@ public:
     // Installs a result on top of the patch history; an unusable one changes nothing but the status.
     void applyLevelledPatch (const Zarv::Randomise::Result& result);
     void goBack();
+    // The "Random" button: a whole new sound of the chosen character.
+    void randomiseAll();
 
     static constexpr int kVaryLittleItem = 1, kVaryLotItem = 2, kCrossbreedItem = 3, kRedoItem = 4;
     static constexpr int kFirstPartItem = 100; // "New part only": this + the part's bit index

@@ -1,9 +1,13 @@
 // The editor window's random menu, the installation of randomiser results and the patch history.
 #include "editor/ZarvEditor.h"
+#include "randomiser/Generate.h"
+#include "randomiser/VaryCrossbreed.h"
 
 namespace
 {
 constexpr int kMaxPatchHistory = 30;
+constexpr float kVaryLittle = 0.35f;
+constexpr float kVaryLot = 1.0f;
 constexpr const char* kPatchNameProperty = "patchName";
 
 juce::String patchNameOf (const juce::ValueTree& tree)
@@ -70,8 +74,23 @@ void ZarvEditor::redoPatch()
 
 void ZarvEditor::applyRandomChoice (int id)
 {
-    if (id == kRedoItem)
+    // Each randomiser call renders its candidates here, synchronously, before the result is installed.
+    if (id == kVaryLittleItem || id == kVaryLotItem)
+        applyLevelledPatch (
+            Zarv::Randomise::vary (processor, id == kVaryLittleItem ? kVaryLittle : kVaryLot, random));
+    else if (id == kCrossbreedItem)
+        applyLevelledPatch (Zarv::Randomise::crossbreed (processor, random));
+    else if (id == kRedoItem)
         redoPatch();
+    else if (id >= kFirstPartItem && id < kFirstPartItem + Zarv::Randomise::kPartCount)
+        applyLevelledPatch (
+            Zarv::Randomise::generate (processor, chosenCharacter(), 1 << (id - kFirstPartItem), random));
+}
+
+void ZarvEditor::randomiseAll()
+{
+    applyLevelledPatch (
+        Zarv::Randomise::generate (processor, chosenCharacter(), Zarv::Randomise::kAllParts, random));
 }
 
 juce::PopupMenu ZarvEditor::buildRandomMenu()

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+
 using Zarv::Randomise::Character;
 using Zarv::Randomise::Result;
 using Zarv::Testing::EditorFixture;
@@ -150,6 +157,106 @@ TEST_F (ZarvEditorRandom, MenuOffersRedoOnlyAfterAStepBack)
     editor->goBack();
     EXPECT_EQ (menu(), "1 Vary a little | 2 Vary a lot | 3 Crossbreed with a factory patch | " + parts +
                            " | - | 4 Redo");
+}
+
+// The randomiser really runs from here on: each call renders its candidates offline.
+class ZarvEditorRandomiser : public EditorFixture
+{
+protected:
+    // A fixed seed: the same candidates every run.
+    void SetUp() override { ZarvEditorTestAccess::random (*editor).setSeed (20261214); }
+
+    std::map<juce::String, float> parameters()
+    {
+        std::map<juce::String, float> values;
+        for (auto* parameter : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                values[withId->paramID] = processor.getRawValue (withId->paramID);
+        return values;
+    }
+
+    // Everything but "patchLevel", which levelling sets; a value that only went through the
+    // parameter's normalised form and back moves by a rounding step, which is no change.
+    static std::set<juce::String> changedBetween (const std::map<juce::String, float>& a,
+                                                  const std::map<juce::String, float>& b)
+    {
+        std::set<juce::String> changed;
+        for (const auto& [id, value] : a)
+            if (id != "patchLevel" &&
+                std::abs (b.at (id) - value) > 1.0e-4f * std::max (1.0f, std::abs (value)))
+                changed.insert (id);
+        return changed;
+    }
+};
+
+TEST_F (ZarvEditorRandomiser, RandomButtonInstallsANewSoundOfTheCharacter)
+{
+    const auto volume = processor.getRawValue ("volume");
+    control<juce::ComboBox> ("characterBox").setSelectedId (int (Character::Pluck) + 1);
+    clickOn ("randomButton");
+    ASSERT_EQ (processor.patchBack.size(), 1u) << control<juce::Label> ("statusLabel").getText();
+    EXPECT_FLOAT_EQ (processor.getRawValue ("volume"), volume);
+    EXPECT_NE (processor.patchName, "");
+    EXPECT_TRUE (
+        control<juce::Label> ("statusLabel").getText().startsWith (processor.patchName + " (pluck)"));
+    EXPECT_TRUE (control<juce::Button> ("backButton").isEnabled());
+}
+
+struct PartCase
+{
+    const char* name;
+    Zarv::Randomise::Part part;
+};
+
+void PrintTo (const PartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NewPartOnly : public ZarvEditorRandomiser, public testing::WithParamInterface<PartCase>
+{
+};
+
+TEST_P (NewPartOnly, RenewsOnlyThatPart)
+{
+    const auto part = GetParam().part;
+    int bit = 0;
+    while ((1 << bit) != Zarv::Randomise::bitOf (part))
+        ++bit;
+    const auto before = parameters();
+    const auto mapBefore = processor.map;
+    editor->applyRandomChoice (ZarvEditor::kFirstPartItem + bit);
+    ASSERT_EQ (processor.patchBack.size(), 1u) << control<juce::Label> ("statusLabel").getText();
+
+    const auto& ids = Zarv::Randomise::partParamIds (part);
+    for (const auto& id : changedBetween (before, parameters()))
+        EXPECT_TRUE (std::find (ids.begin(), ids.end(), id) != ids.end())
+            << id << " changed from " << before.at (id) << " to " << processor.getRawValue (id);
+    if (part != Zarv::Randomise::Part::Map)
+        EXPECT_TRUE (processor.map == mapBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P (ZarvEditorRandomiser, NewPartOnly,
+                          testing::Values (PartCase{"Map", Zarv::Randomise::Part::Map},
+                                           PartCase{"Envelopes", Zarv::Randomise::Part::Envelopes},
+                                           PartCase{"Effects", Zarv::Randomise::Part::Effects}),
+                          [] (const testing::TestParamInfo<PartCase>& info)
+                          { return std::string (info.param.name); });
+
+TEST_F (ZarvEditorRandomiser, VaryAndCrossbreedAreInstalledAndWalkedBack)
+{
+    const auto original = processor.createStateTree();
+    editor->applyRandomChoice (ZarvEditor::kVaryLittleItem);
+    editor->applyRandomChoice (ZarvEditor::kVaryLotItem);
+    editor->applyRandomChoice (ZarvEditor::kCrossbreedItem);
+    ASSERT_EQ (processor.patchBack.size(), 3u) << control<juce::Label> ("statusLabel").getText();
+    // Every result has character Any: no character in parentheses.
+    EXPECT_FALSE (control<juce::Label> ("statusLabel").getText().contains ("("));
+    for (int i = 0; i < 3; ++i)
+        editor->goBack();
+    EXPECT_FLOAT_EQ (processor.getRawValue ("atk"),
+                     float (original.getChildWithProperty ("id", "atk")["value"]));
+    EXPECT_TRUE (processor.map == ZarvProcessor().map);
 }
 
 } // namespace

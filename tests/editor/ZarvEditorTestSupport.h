@@ -21,6 +21,7 @@ struct ZarvEditorTestAccess
     static auto& waveEditor (ZarvEditor& editor) { return editor.waveEditor; }
     static auto& mapCanvas (ZarvEditor& editor) { return editor.mapCanvas; }
     static juce::PopupMenu randomMenu (ZarvEditor& editor) { return editor.buildRandomMenu(); }
+    static juce::Random& random (ZarvEditor& editor) { return editor.random; }
 };
 
 namespace Zarv::Testing

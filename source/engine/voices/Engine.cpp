@@ -307,6 +307,7 @@ void Engine::renderInternalBlock() noexcept
         return;
     }
     publishedIdle = false;
+    updateEnvelopeRates();
 
     blockLeft.fill (0.0f);
     blockRight.fill (0.0f);
@@ -439,15 +440,32 @@ void Engine::advanceScanEnvelope (Voice& voice, float dt) const noexcept
     }
 }
 
-void Engine::applyAmpEnvelope (Voice& voice) noexcept
+void Engine::updateEnvelopeRates() noexcept
 {
     const float sr = float (sampleRate);
-    const float gain = std::pow (10.0f, settings.patchLevel / 20.0f) * kVoiceGain *
-                       (1.0f - (1.0f - voice.velocity) * settings.velAmt);
-    const float attackStep = 1.0f / (std::max (settings.atk, 0.0005f) * sr);
-    const float decayFactor = std::exp (-kEnvelopeDecayLog / (std::max (settings.dec, 0.001f) * sr));
-    const float releaseFactor = std::exp (-kEnvelopeDecayLog / (std::max (settings.rel, 0.003f) * sr));
+    envelope.levelGain = std::pow (10.0f, settings.patchLevel / 20.0f) * kVoiceGain;
+    envelope.attackStep = 1.0f / (std::max (settings.atk, 0.0005f) * sr);
+    envelope.decayFactor = std::exp (-kEnvelopeDecayLog / (std::max (settings.dec, 0.001f) * sr));
+    envelope.releaseFactor = std::exp (-kEnvelopeDecayLog / (std::max (settings.rel, 0.003f) * sr));
+}
+
+void Engine::applyAmpEnvelope (Voice& voice) noexcept
+{
+    const float gain = envelope.levelGain * (1.0f - (1.0f - voice.velocity) * settings.velAmt);
+    const float attackStep = envelope.attackStep;
+    const float decayFactor = envelope.decayFactor;
+    const float releaseFactor = envelope.releaseFactor;
     const float sustain = settings.sus;
+
+    if (voice.ampStage == 1 && voice.ampLevel == sustain) // held at the sustain level: it stays there
+    {
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            blockLeft[size_t (i)] += mixLeft[size_t (i)] * sustain * gain;
+            blockRight[size_t (i)] += mixRight[size_t (i)] * sustain * gain;
+        }
+        return;
+    }
 
     // The level of every sample first (a recurrence), then the gain applied in one sweep.
     std::array<float, kBlockSize> levels;

@@ -172,6 +172,7 @@ private:
     void advanceLfo (double& phase, float& value, float& target) noexcept;
     void runVoiceBlock (Voice& voice) noexcept;
     void advanceScanEnvelope (Voice& voice, float dt) const noexcept;
+    void updateEnvelopeRates() noexcept;
     void applyAmpEnvelope (Voice& voice) noexcept;
     void fadeOut (Voice& stolen) noexcept;
     void runFadingVoice (Voice& voice, float& gain) noexcept;
@@ -214,6 +215,15 @@ private:
     std::array<float, kBlockSize> mixRight{};
     std::array<float, kBlockSize> blockLeft{};
     std::array<float, kBlockSize> blockRight{};
+    // The amplitude envelope's gain and rates for the current internal block, the same for every voice.
+    struct EnvelopeRates
+    {
+        float levelGain = 0.0f;
+        float attackStep = 0.0f;
+        float decayFactor = 0.0f;
+        float releaseFactor = 0.0f;
+    };
+    EnvelopeRates envelope;
     std::array<float, kVoices> fadeGain{}; // what is left of each fading voice's fade, 1 .. 0
     int blockIndex = kBlockSize;
     bool blockIsSilent = false; // blockLeft and blockRight hold only zeros

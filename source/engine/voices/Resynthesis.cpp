@@ -176,8 +176,14 @@ void Engine::runOscillator (Voice& voice, int o, const VoiceBlockValues& values,
 
     playBlock (voice.noiseSlots[oi][size_t (fadingOut)], voice.noiseSlots[oi][size_t (fadingIn)],
                voice.noisePhase[oi], voice.noiseFreq[oi], values.blockPhase, osc.level);
-    playBlock (voice.tonalSlots[oi][size_t (fadingOut)], voice.tonalSlots[oi][size_t (fadingIn)],
-               voice.tonalPhase[oi], voice.tonalFreq[oi], values.blockPhase, osc.level);
+    // Two slots holding the same cycle are played from one of them.
+    const auto& outgoing = voice.tonalSlots[oi][size_t (fadingOut)];
+    const auto& incoming = voice.tonalSlots[oi][size_t (fadingIn)];
+    const auto& inputs = voice.tonalInputs[oi];
+    const bool sameCycle = outgoing.length > 0 && incoming.length == outgoing.length &&
+                           inputs[size_t (fadingOut)].sameAs (inputs[size_t (fadingIn)]);
+    playBlock (outgoing, sameCycle ? outgoing : incoming, voice.tonalPhase[oi], voice.tonalFreq[oi],
+               values.blockPhase, osc.level);
 
     if (values.blockPhase == 1)
         voice.currentSlot[oi] = fadingIn;
