@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks a screenshot (binary PPM) of the editor at its design size against colours the design fixes.
 
-The editor is found by its red swatch, the only pure red area of the window, so the check does not
-depend on where the window manager put the window or how tall its title bar is.
+The editor is found by its red swatch (pure red with the green and blue swatches beside it, so red
+painted on the map cannot mislead it), so the check does not depend on where the window manager put
+the window or how tall its title bar is.
 Usage: check_editor_screenshot.py SCREENSHOT.ppm
 """
 import sys
@@ -68,6 +69,13 @@ class Picture:
         return tuple(self.pixels[i:i + 3])
 
 
+def beside_swatches(picture, x, y):
+    """True where the green and blue swatches follow a red pixel at the swatches' pitch."""
+    if x + 2 * SWATCH_PITCH >= picture.width:
+        return False
+    return picture.at(x + SWATCH_PITCH, y) == SWATCHES[1] and picture.at(x + 2 * SWATCH_PITCH, y) == SWATCHES[2]
+
+
 def find_origin(picture):
     xs, ys = [], []
     red = bytes((255, 0, 0))
@@ -78,7 +86,7 @@ def find_origin(picture):
             i = row.find(red, start)
             if i < 0:
                 break
-            if i % 3 == 0:
+            if i % 3 == 0 and beside_swatches(picture, i // 3, y):
                 xs.append(i // 3)
                 ys.append(y)
             start = i + 1
