@@ -214,6 +214,40 @@ TEST_F (EditorFixture, StartsWithBrushAllRedAndTheDefaultSliders)
     EXPECT_EQ (keyboard.getOctaveForMiddleC(), 4);
 }
 
+TEST_F (EditorFixture, ChannelColoursMarkTheLettersButtonsSlidersAndKeyboard)
+{
+    // The letters beside the colour sliders: each byte of the channel colour times 0.8333333 in
+    // single precision, truncated, as the framework darkens a colour (60 becomes 50, 26 becomes 21).
+    const juce::uint32 letters[]{0xffc12132, 0xff0f8c3d, 0xff158abf};
+    const juce::uint32 channels[]{0xffe8283c, 0xff12a84a, 0xff1aa6e6};
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto index = juce::String (i);
+        EXPECT_EQ (
+            control<juce::Label> ("brushLabel" + index).findColour (juce::Label::textColourId).getARGB(),
+            letters[i]);
+        EXPECT_EQ (
+            control<juce::Slider> ("colourSlider" + index).findColour (juce::Slider::trackColourId).getARGB(),
+            channels[i]);
+        EXPECT_EQ (control<juce::Button> ("channelButton" + juce::String (i + 1))
+                       .findColour (juce::TextButton::buttonOnColourId)
+                       .getARGB(),
+                   channels[i]);
+    }
+    EXPECT_EQ (control<juce::Label> ("brushLabel4").findColour (juce::Label::textColourId).getARGB(),
+               0xff4a4a50u);
+    EXPECT_FALSE (
+        control<juce::Button> ("channelButton0").isColourSpecified (juce::TextButton::buttonOnColourId));
+
+    auto& keyboard = control<juce::MidiKeyboardComponent> ("keyboard");
+    EXPECT_EQ (keyboard.findColour (juce::MidiKeyboardComponent::keyDownOverlayColourId).getARGB(),
+               0xbfe8283cu);
+    EXPECT_EQ (keyboard.findColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId).getARGB(),
+               0x401aa6e6u);
+    EXPECT_EQ (control<juce::Button> ("swatch7").findColour (juce::TextButton::buttonColourId).getARGB(),
+               0xff999999u);
+}
+
 TEST_F (EditorFixture, BottomRowTogglesAndBoxesDriveTheirParameters)
 {
     control<juce::Button> ("monoButton").setToggleState (true, juce::sendNotificationSync);
