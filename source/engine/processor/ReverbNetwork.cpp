@@ -213,6 +213,46 @@ ZARV_VECTOR_INLINE void writeGroup (LineGroup& g, Float4 into) noexcept
     g.writeIndex = (next != g.sizeInt) & next;
 }
 
+// The taps of one line for count (a multiple of 4, at most kSegment) samples at once, delays
+// base + depth * (wobble + slope * k): the line's write index advances by one per sample, and
+// since every delay exceeds the segment, nothing the segment writes is read in it.
+void readLineSegment (const DelayLine& line, int writeIndex, float base, float wobble, float slope, int count,
+                      float* taps) noexcept
+{
+    const int size = (int)line.buffer.size();
+    const float* x = line.buffer.data();
+    const Float4 sizeF = Float4{} + (float)size;
+    const Int4 steps{0, 1, 2, 3};
+    for (int k = 0; k < count; k += 4)
+    {
+        const Float4 at = __builtin_convertvector(steps + k, Float4);
+        const Float4 delay = base + kModDepth * (wobble + slope * at);
+        Int4 index = writeIndex + k + steps;
+        index -= (index >= size) & size;
+        Float4 pos = __builtin_convertvector(index, Float4) - delay;
+        pos = select (pos < 0.0f, pos + sizeF, pos);
+        pos = select (pos >= sizeF, pos - sizeF, pos);
+        const Int4 i = __builtin_convertvector(pos, Int4);
+        const Float4 fraction = pos - __builtin_convertvector(i, Float4);
+        int at0[4];
+        std::memcpy (at0, &i, sizeof at0);
+        Float4 a, b;
+        if (at0[3] == at0[0] + 3 && at0[3] + 1 < size) // four neighbours in a row, the usual case
+        {
+            a = load4 (x + at0[0]);
+            b = load4 (x + at0[0] + 1);
+        }
+        else
+        {
+            const auto after = [size] (int j) { return j + 1 == size ? 0 : j + 1; };
+            a = Float4{x[at0[0]], x[at0[1]], x[at0[2]], x[at0[3]]};
+            b = Float4{x[after (at0[0])], x[after (at0[1])], x[after (at0[2])], x[after (at0[3])]};
+        }
+        const Float4 tap = a + (b - a) * fraction;
+        std::memcpy (taps + k, &tap, sizeof tap);
+    }
+}
+
 float runVector (ReverbState& state, const ReverbBlock& block, float* left, float* right, int n) noexcept
 {
     LineGroup low = groupOf (state, block, 0), high = groupOf (state, block, 4);
@@ -230,6 +270,14 @@ float runVector (ReverbState& state, const ReverbBlock& block, float* left, floa
     constexpr int kSegment = 16;
     Float4 wobbleLow = wobble4 (phaseLow, low.offset), wobbleHigh = wobble4 (phaseHigh, high.offset);
     Float4 slopeLow{}, slopeHigh{};
+    // Whole segments read their taps line by line ahead of the samples when every delay is longer
+    // than a segment.
+    bool readsBatched = true;
+    for (size_t m = 0; m < 8; ++m)
+        readsBatched =
+            readsBatched && block.length[m] + kReadOffset - 2.0f * kModDepth > (float)(kSegment + 2);
+    bool batched = false;
+    float taps[8][kSegment];
     for (int i = 0; i < n; ++i)
     {
         if (i % kSegment == 0)
@@ -245,12 +293,35 @@ float runVector (ReverbState& state, const ReverbBlock& block, float* left, floa
             slopeHigh = (wobble4 (endHigh, high.offset) - wobbleHigh) * (1.0f / (float)count);
             phaseLow = endLow;
             phaseHigh = endHigh;
+
+            batched = readsBatched && count == kSegment;
+            if (batched)
+            {
+                for (int m = 0; m < 4; ++m)
+                {
+                    readLineSegment (state.lines[(size_t)m], low.writeIndex[m], low.base[m], wobbleLow[m],
+                                     slopeLow[m], count, taps[m]);
+                    readLineSegment (state.lines[(size_t)m + 4], high.writeIndex[m], high.base[m],
+                                     wobbleHigh[m], slopeHigh[m], count, taps[m + 4]);
+                }
+                wobbleLow += slopeLow * (float)count;
+                wobbleHigh += slopeHigh * (float)count;
+            }
         }
         Float4 tapLow, tapHigh;
-        readGroup (low, low.base + kModDepth * wobbleLow, tapLow);
-        readGroup (high, high.base + kModDepth * wobbleHigh, tapHigh);
-        wobbleLow += slopeLow;
-        wobbleHigh += slopeHigh;
+        if (batched)
+        {
+            const int k = i % kSegment;
+            tapLow = Float4{taps[0][k], taps[1][k], taps[2][k], taps[3][k]};
+            tapHigh = Float4{taps[4][k], taps[5][k], taps[6][k], taps[7][k]};
+        }
+        else
+        {
+            readGroup (low, low.base + kModDepth * wobbleLow, tapLow);
+            readGroup (high, high.base + kModDepth * wobbleHigh, tapHigh);
+            wobbleLow += slopeLow;
+            wobbleHigh += slopeHigh;
+        }
 
         writeDelayLine (state.preDelay, (left[i] + right[i]) * 0.5f);
         const float q = readDelayLineWithin (state.preDelay, block.preDelay);
