@@ -4,5 +4,5 @@
 # Usage: bench/editor/editor_on_screen.sh [BUILD_DIR]
 set -eu
 build=${1:-build}
-exec xvfb-run -a -s "-screen 0 1280x870x24" "$build/bench/zarv_bench" \
+exec "$(dirname "$0")/../../tests/support/with-xvfb.sh" 1280x870x24 "$build/bench/zarv_bench" \
     --benchmark_filter='BM_EditorOpening|BM_EditorOnScreenTenSeconds'

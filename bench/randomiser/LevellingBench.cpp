@@ -2,17 +2,21 @@
 #include "randomiser/Levelling.h"
 
 #include "engine/processor/ZarvProcessor.h"
+#include "randomiser/Generate.h"
+#include "randomiser/VaryCrossbreed.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <vector>
 
 namespace
 {
 using Zarv::Randomise::Character;
-using Zarv::Randomise::Draft;
 
-constexpr int kSearchSeeds = 24;
+constexpr int kClickSeeds = 6;   // per character for Random, per action for the others
 constexpr int kQuietProgram = 8; // "Zap": below the target even at the highest "patchLevel"
 
 // One 2.4 s note through the whole processor, including its preparation.
@@ -26,77 +30,119 @@ void oneMeasurement (benchmark::State& state)
     state.SetLabel (levelling.getProgramName (int (state.range (0))).toStdString());
 }
 
-std::vector<Draft> factoryDrafts (ZarvProcessor& processor)
-{
-    std::vector<Draft> programs;
-    for (int p = 0; p < processor.getNumPrograms(); ++p)
-    {
-        processor.setCurrentProgram (p);
-        programs.push_back (Zarv::capturePatch (processor));
-    }
-    return programs;
-}
-
-// Candidates drawn from the factory programs with their oscillators switched and levelled at
-// random and their effects mixed at random, so that some miss a target and the search goes on.
-Draft scatteredFactoryDraft (const std::vector<Draft>& programs, Zarv::Randomise::R& r)
-{
-    auto draft = programs[size_t (r.nextInt (int (programs.size())))];
-    for (int o = 0; o < 3; ++o)
-    {
-        draft.oscParam (o, "On") = r.chance (0.5f) ? 1.0f : draft.oscParam (o, "On");
-        draft.oscParam (o, "Level") = 0.1f + r.range (0.9f);
-        draft.oscParam (o, "Noise") = r.chance (0.2f) ? r.u() : 0.0f;
-    }
-    draft.params["delayMix"] = r.range (0.5f);
-    draft.params["reverbMix"] = r.range (0.6f);
-    return draft;
-}
-
-void runSearches (benchmark::State& state, const std::function<Draft (Zarv::Randomise::R&)>& make)
+// What a search adds to its renders at the end: the chosen candidate applied and turned into a tree.
+void resultTree (benchmark::State& state)
 {
     ZarvProcessor live;
+    const auto chosen = Zarv::capturePatch (live);
+    auto& levelling = live.getLevellingProcessor();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (Zarv::Randomise::makeResult (levelling, chosen, "Chosen", Character::Pluck,
+                                                               {}, 1, live.getCurrentProgram()));
+}
+
+// The longest search there can be: eight candidates, none of which can meet the targets, each
+// rendered once and corrected once.
+void unreachableSearch (benchmark::State& state)
+{
+    ZarvProcessor live;
+    live.setCurrentProgram (kQuietProgram);
+    const auto quiet = Zarv::capturePatch (live);
     auto& levelling = live.getLevellingProcessor();
     int tries = 0;
-    bool good = false;
     for (auto _ : state)
     {
-        juce::Random random (state.range (0));
-        Zarv::Randomise::R r{random};
         const auto result = Zarv::Randomise::chooseBest (levelling, live.getCurrentProgram(),
                                                          [&] (juce::String& name, Character& character)
                                                          {
-                                                             name = "Candidate";
+                                                             name = "Quiet";
                                                              character = Character::Any;
-                                                             return make (r);
+                                                             return quiet;
                                                          });
         tries = result.tries;
-        good = result.good;
-        benchmark::DoNotOptimize (result.state);
     }
     state.counters["tries"] = tries;
-    state.counters["good"] = good ? 1 : 0;
 }
 
-// Whole searches, one seed each: read the median and the worst over the seeds.
-void factorySearch (benchmark::State& state)
+// Seeds spread over the generator's range: neighbouring small seeds start it nearly alike.
+juce::int64 spreadSeed (int index)
 {
-    ZarvProcessor source;
-    const auto programs = factoryDrafts (source);
-    runSearches (state, [&] (Zarv::Randomise::R& r) { return scatteredFactoryDraft (programs, r); });
+    return juce::int64 (std::uint64_t (index + 1) * 0x9E3779B97F4A7C15ull);
 }
 
-// The longest search there can be: eight candidates, none of which can meet the targets.
-void unreachableSearch (benchmark::State& state)
+// Times every click of a fixed list and reports the median and the worst; one benchmark iteration
+// is the whole list, so the figures are per click, not averages.
+template<typename Click>
+void timeClicks (benchmark::State& state, int clicks, Click click)
 {
-    ZarvProcessor source;
-    source.setCurrentProgram (kQuietProgram);
-    const auto quiet = Zarv::capturePatch (source);
-    runSearches (state, [&] (Zarv::Randomise::R&) { return quiet; });
+    std::vector<double> ms;
+    std::vector<int> tries;
+    for (auto _ : state)
+    {
+        ZarvProcessor live;
+        for (int c = 0; c < clicks; ++c)
+        {
+            juce::Random random (spreadSeed (c));
+            const auto start = std::chrono::steady_clock::now();
+            const auto result = click (live, c, random);
+            ms.push_back (
+                std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+            tries.push_back (result.tries);
+        }
+    }
+    std::sort (ms.begin(), ms.end());
+    std::sort (tries.begin(), tries.end());
+    state.counters["clicks"] = double (ms.size());
+    state.counters["medianMs"] = ms[ms.size() / 2];
+    state.counters["worstMs"] = ms.back();
+    state.counters["medianTries"] = tries[tries.size() / 2];
+    state.counters["mostTries"] = tries.back();
+}
+
+// The Random button (argument 63) for every character, and renewing each single part (argument = its
+// index in bit order).
+void randomClicks (benchmark::State& state)
+{
+    const auto mask = state.range (0) == Zarv::Randomise::kAllParts
+                          ? Zarv::Randomise::kAllParts
+                          : Zarv::Randomise::bitOf (Zarv::Randomise::kParts[size_t (state.range (0))]);
+    state.SetLabel (
+        mask == Zarv::Randomise::kAllParts
+            ? std::string ("everything")
+            : Zarv::Randomise::partName (Zarv::Randomise::kParts[size_t (state.range (0))]).toStdString());
+    const int characters = Zarv::Randomise::kCharacterCount;
+    timeClicks (state, kClickSeeds * characters,
+                [mask] (ZarvProcessor& live, int c, juce::Random& random)
+                {
+                    const auto character = Zarv::Randomise::Character (c % Zarv::Randomise::kCharacterCount);
+                    return Zarv::Randomise::generate (live, character, mask, random);
+                });
+}
+
+void varyClicks (benchmark::State& state)
+{
+    const float amount = state.range (0) == 0 ? 0.35f : 1.0f;
+    timeClicks (state, kClickSeeds,
+                [amount] (ZarvProcessor& live, int, juce::Random& random)
+                { return Zarv::Randomise::vary (live, amount, random); });
+}
+
+void crossbreedClicks (benchmark::State& state)
+{
+    timeClicks (state, kClickSeeds,
+                [] (ZarvProcessor& live, int, juce::Random& random)
+                { return Zarv::Randomise::crossbreed (live, random); });
 }
 
 } // namespace
 
 BENCHMARK (oneMeasurement)->DenseRange (0, 11)->Unit (benchmark::kMillisecond);
-BENCHMARK (factorySearch)->DenseRange (1, kSearchSeeds)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (resultTree)->Unit (benchmark::kMillisecond);
 BENCHMARK (unreachableSearch)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (randomClicks)
+    ->Arg (Zarv::Randomise::kAllParts)
+    ->DenseRange (0, Zarv::Randomise::kPartCount - 1)
+    ->Iterations (1)
+    ->Unit (benchmark::kSecond);
+BENCHMARK (varyClicks)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kSecond);
+BENCHMARK (crossbreedClicks)->Iterations (1)->Unit (benchmark::kSecond);

@@ -1,4 +1,5 @@
-// Where a save goes: the chosen file with the format's extension, never replacing a file unasked.
+// Where a save goes: the proposed file, and the chosen one with the format's extension, never
+// replacing a file unasked.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -7,6 +8,12 @@
 
 namespace Zarv
 {
+// Where every file chooser starts: the user's documents folder as the framework reports it.
+juce::File documentsFolder();
+
+// The file a save chooser proposes: this name, made legal for a file name, in the documents folder.
+juce::File suggestedSaveFile (const juce::String& fileName);
+
 // The chosen file with its extension replaced by (or given) `extension`. The chooser asked about
 // replacing the file it was given, not this one: when that is another name and a file of it
 // already exists, there is nothing (the caller must not replace it silently).

@@ -143,7 +143,8 @@ void ZarvEditor::buildTopBar()
     programBox.onChange = [this] { selectProgramFromBox(); };
     prevButton.onClick = [this] { stepProgram (-1); };
     nextButton.onClick = [this] { stepProgram (1); };
-    // Patch files and the random menu are wired by their own code; the buttons are placed already.
+    savePatchButton.onClick = [this] { savePatch(); };
+    loadPatchButton.onClick = [this] { loadPatch(); };
     allNotesOffButton.onClick = [this] { requestAllNotesOff(); };
     for (auto* c : std::initializer_list<juce::Component*>{
              &programBox, &prevButton, &nextButton, &savePatchButton, &loadPatchButton, &allNotesOffButton})
@@ -155,6 +156,9 @@ void ZarvEditor::buildTopBar()
     randomButton.setTooltip ("A new sound of the chosen character, played offline first and levelled");
     moreButton.setTooltip ("Vary, crossbreed, or renew one part of the sound");
     backButton.setTooltip ("Back to the sound before the last Random, Vary or Crossbreed");
+    randomButton.onClick = [this] { randomiseAll(); };
+    moreButton.onClick = [this] { showRandomMenu(); };
+    backButton.onClick = [this] { goBack(); };
     for (auto* c :
          std::initializer_list<juce::Component*>{&characterBox, &randomButton, &moreButton, &backButton})
         content.addAndMakeVisible (c);
@@ -300,6 +304,8 @@ void ZarvEditor::buildEffectButtons()
     surpriseButton.setTooltip ("Applies three effects at random");
     mapUndoButton.onClick = [this] { undoMap(); };
     mapRedoButton.onClick = [this] { redoMap(); };
+    saveMapButton.onClick = [this] { saveMap(); };
+    loadMapButton.onClick = [this] { loadMap(); };
     for (auto* c : std::initializer_list<juce::Component*>{&effectsButton, &surpriseButton, &mapUndoButton,
                                                            &mapRedoButton, &saveMapButton, &loadMapButton})
         content.addAndMakeVisible (c);

@@ -3,17 +3,20 @@
 
 #include "editor/Knob.h"
 #include "editor/LookAndFeel.h"
+#include "editor/MapCanvas.h"
+#include "editor/MapTools.h"
 #include "editor/OscPanel.h"
-#include "editor/PendingComponents.h"
 #include "editor/WaveEditor.h"
 #include "editor/Wheel.h"
 #include "engine/processor/ZarvProcessor.h"
+#include "randomiser/Levelling.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,7 +24,7 @@
 class ZarvEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    using MapTools = Zarv::Pending::MapTools;
+    using MapTools = Zarv::MapTools;
 
     explicit ZarvEditor (ZarvProcessor&);
     ~ZarvEditor() override;
@@ -43,6 +46,29 @@ public:
     void redoMap();
     void updateModeBox();
 
+    // Patch and map files: each click opens a chooser whose chosen file goes to the matching
+    // function below, which tests and other callers reach directly (ZarvEditorFiles.cpp).
+    void savePatch();
+    void loadPatch();
+    void saveMap();
+    void loadMap();
+    void writePatchFile (const juce::File& chosen);
+    void readPatchFile (const juce::File& chosen);
+    void writeMapFile (const juce::File& chosen);
+    void readMapFile (const juce::File& chosen);
+
+    // Random menu, randomiser results and the patch history (ZarvEditorRandom.cpp).
+    void showRandomMenu();
+    void applyRandomChoice (int id);
+    // Installs a result on top of the patch history; an unusable one changes nothing but the status.
+    void applyLevelledPatch (const Zarv::Randomise::Result& result);
+    void goBack();
+    // The "Random" button: a whole new sound of the chosen character.
+    void randomiseAll();
+
+    static constexpr int kVaryLittleItem = 1, kVaryLotItem = 2, kCrossbreedItem = 3, kRedoItem = 4;
+    static constexpr int kFirstPartItem = 100; // "New part only": this + the part's bit index
+
     static constexpr int kDisplayNameItemId = 1000;
     static constexpr int kTimerIntervalMs = 33;
 
@@ -50,7 +76,7 @@ private:
     using LookAndFeel = Zarv::LookAndFeel;
     using Knob = Zarv::Knob;
     using Wheel = Zarv::Wheel;
-    using MapCanvas = Zarv::Pending::MapCanvas;
+    using MapCanvas = Zarv::MapCanvas;
     using OscPanel = Zarv::OscPanel;
     using WaveEditor = Zarv::WaveEditor;
 
@@ -83,6 +109,14 @@ private:
     void requestAllNotesOff();
     void requestWheels (float bend, float modulation);
     void applyEffectToMap (int effect, float amount);
+    void redoPatch();
+    // The current sound goes onto `onto`, the newest entry of `from` (not empty) is installed.
+    void stepThroughHistory (std::deque<juce::ValueTree>& from, std::deque<juce::ValueTree>& onto);
+    juce::PopupMenu buildRandomMenu();
+    juce::String resultStatusText (const Zarv::Randomise::Result& result);
+    Zarv::Randomise::Character chosenCharacter() const;
+    void launchChooser (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                        int flags, void (ZarvEditor::*work) (const juce::File&));
 
     ZarvProcessor& processor;
     LookAndFeel lookAndFeel;

@@ -1,6 +1,8 @@
 // The editor window's layout: every control's place on the design-size content.
 #include "editor/ZarvEditor.h"
 
+#include "editor/EditorBackground.h"
+
 namespace
 {
 constexpr int kTopBarY = 29;
@@ -21,7 +23,11 @@ constexpr int kOscPanelX = 33, kOscPanelY = 98, kOscPanelPitch = 154, kOscPanelW
               kOscPanelHeight = 140;
 constexpr int kMapRowY = 490, kMapRowHeight = 22;
 
-// The right column: spectral knobs, loop mode, brush and map effects.
+// The right column: spectral knobs, loop mode, brush and map effects, on a light panel.
+const juce::Rectangle<int> kRightPanel{1007, 98, 170, 448};
+const juce::Rectangle<int> kLoopTitle{1017, 232, 50, 22}, kBrushTitle{1017, 262, 100, 18},
+    kMapEffectsTitle{1017, 436, 100, 18};
+const juce::Rectangle<int> kBrushRule{1015, 260, 154, 1}, kMapEffectsRule{1015, 434, 154, 1};
 constexpr int kLoopKnobX = 1011, kLoopKnobY = 122, kLoopKnobPitchX = 55, kLoopKnobPitchY = 54,
               kLoopKnobSize = 54;
 const juce::Rectangle<int> kLoopModeArea{1059, 232, 110, 22};
@@ -34,7 +40,8 @@ const juce::Rectangle<int> kEffectsArea{1015, 456, 82, 24}, kSurpriseArea{1101, 
 const juce::Rectangle<int> kAmountLabelArea{1013, 484, 60, 18}, kAmountSliderArea{1069, 484, 100, 18};
 const juce::Rectangle<int> kSaveMapArea{1015, 508, 75, 22}, kLoadMapArea{1094, 508, 75, 22};
 
-// The bottom row of knob sections.
+// The bottom row of knob sections, on a light panel.
+const juce::Rectangle<int> kBottomPanel{33, 562, 1144, 108};
 constexpr int kSectionTitleY = 566, kSectionTitleHeight = 18, kSectionTitleExtra = 40;
 constexpr int kBesideTitleY = 565, kBesideTitleHeight = 20;
 constexpr int kBottomKnobY = 588, kBottomKnobWidth = 44, kBottomKnobHeight = 62;
@@ -53,7 +60,8 @@ constexpr int kFirstSectionX = 46;
 constexpr int kMonoWidth = 70, kLfoShapeWidth = 64, kKeySyncOffset = 68, kKeySyncWidth = 82,
               kDelaySyncWidth = 66;
 
-// The keyboard row.
+// The keyboard row; the wheels sit on a dark panel.
+const juce::Rectangle<int> kWheelPanel{33, 680, 92, 96};
 const juce::Rectangle<int> kBendWheelArea{41, 686, 34, 76}, kModWheelArea{83, 686, 34, 76};
 const juce::Rectangle<int> kKeyboardArea{131, 680, 1046, 96};
 // The 50 white keys from note 24 to 108 fill the keyboard's width.
@@ -65,20 +73,19 @@ void place (juce::Component& c, TopBarSlot slot)
     c.setBounds (slot.x, kTopBarY, slot.width, kTopBarHeight);
 }
 
-// Lies behind every control and never takes the mouse.
-class PlainBackground : public juce::Component
-{
-};
-
 } // namespace
 
 void ZarvEditor::layoutContent()
 {
-    background = std::make_unique<PlainBackground>();
-    content.addAndMakeVisible (*background);
-    background->toBack();
-    background->setInterceptsMouseClicks (false, false);
-    background->setBounds (0, 0, content.getWidth(), content.getHeight());
+    auto backdrop = std::make_unique<Zarv::EditorBackground>();
+    auto& panels = *backdrop;
+    content.addAndMakeVisible (panels);
+    panels.toBack();
+    panels.setInterceptsMouseClicks (false, false);
+    panels.setBounds (0, 0, content.getWidth(), content.getHeight());
+    // It covers the whole content in opaque paint, so nothing behind it is ever drawn.
+    panels.setOpaque (true);
+    background = std::move (backdrop);
 
     place (characterBox, kCharacterSlot);
     place (randomButton, kRandomSlot);
@@ -104,6 +111,12 @@ void ZarvEditor::layoutContent()
     statusLabel.setBounds (kStatusArea);
     waveEditor.setBounds (kWaveEditorArea);
 
+    panels.rightPanel = kRightPanel;
+    panels.sections.push_back ({kLoopTitle, "Loop"});
+    panels.sections.push_back ({kBrushTitle, "Brush"});
+    panels.sections.push_back ({kMapEffectsTitle, "Map effects"});
+    panels.lines.push_back (kBrushRule);
+    panels.lines.push_back (kMapEffectsRule);
     for (int i = 0; i < int (loopKnobs.size()); ++i)
         loopKnobs[size_t (i)]->setBounds (kLoopKnobX + kLoopKnobPitchX * (i % 3),
                                           kLoopKnobY + kLoopKnobPitchY * (i / 3), kLoopKnobSize,
@@ -146,8 +159,15 @@ void ZarvEditor::layoutContent()
         for (int k = 0; k < section.knobCount; ++k)
             knobs[knob++]->setBounds (x + kBottomKnobWidth * k, kBottomKnobY, kBottomKnobWidth,
                                       kBottomKnobHeight);
+        panels.sections.push_back (
+            {{x, kSectionTitleY, section.titleWidth + kSectionTitleExtra, kSectionTitleHeight},
+             section.title});
         x += kBottomKnobWidth * section.knobCount + kSectionGap;
+        if (s + 1 < std::size (kSections))
+            panels.lines.push_back ({x - kSeparatorInset, kSeparatorY, 1, kSeparatorHeight});
     }
+    panels.bottomPanel = kBottomPanel;
+    panels.wheelPanel = kWheelPanel;
 
     bendWheel.setBounds (kBendWheelArea);
     modWheel.setBounds (kModWheelArea);

@@ -8,8 +8,8 @@
 namespace
 {
 // Tool of each tool button, in button order: Brush, Smudge, Line, Erase, Focus.
-constexpr int kBrushTool = 0, kLineTool = 1, kEraseTool = 2, kFocusTool = 3, kSmudgeTool = 4;
-constexpr int kToolOfButton[]{kBrushTool, kSmudgeTool, kLineTool, kEraseTool, kFocusTool};
+using Tools = Zarv::MapTools;
+constexpr int kToolOfButton[]{Tools::kBrush, Tools::kSmudge, Tools::kLine, Tools::kErase, Tools::kFocus};
 
 constexpr int kFirstSmudgeModeId = 101;
 constexpr int kSurpriseEffects = 3;
@@ -111,7 +111,7 @@ void ZarvEditor::selectTool (int position)
 void ZarvEditor::updateModeBox()
 {
     modeBox.clear (juce::dontSendNotification);
-    if (tools.tool == kSmudgeTool)
+    if (tools.tool == Tools::kSmudge)
     {
         for (int i = 0; i < kSmudgeModes.size(); ++i)
             modeBox.addItem (kSmudgeModes[i], kFirstSmudgeModeId + i);
@@ -156,7 +156,7 @@ void ZarvEditor::applySwatch (float red, float green, float blue)
     colourSliders[0].setValue (red, juce::sendNotificationAsync);
     colourSliders[1].setValue (green, juce::sendNotificationAsync);
     colourSliders[2].setValue (blue, juce::sendNotificationAsync);
-    if (tools.tool == kEraseTool || tools.tool == kFocusTool || tools.tool == kSmudgeTool)
+    if (tools.tool == Tools::kErase || tools.tool == Tools::kFocus || tools.tool == Tools::kSmudge)
         toolButtons[0].setToggleState (true, juce::sendNotification);
 }
 

@@ -76,13 +76,14 @@ void ZarvEditor::timerCallback()
             oscPanels[i]->refresh();
         }
 
-    // Every tick, so the playing voices' lines move across the map.
-    mapCanvas.repaint();
+    // Every tick, so the playing voices' lines move across the map; the canvas repaints only what
+    // moved or changed.
+    mapCanvas.refresh();
 
     const auto framePosition = processor.engine.framePos[0].load();
     if (framePosition >= 0.0f || voicesWerePlaying)
         for (auto& panel : oscPanels)
-            panel->repaint();
+            panel->repaintPlayingPosition(); // the preview with its frame marker; the knobs did not move
     voicesWerePlaying = framePosition >= 0.0f;
 
     auto follow = [] (Wheel& wheel, float reported)

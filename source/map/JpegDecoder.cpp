@@ -55,10 +55,22 @@ struct Decode
     int height = 0;
 };
 
-bool sidesFit (JDIMENSION width, JDIMENSION height) noexcept
+constexpr unsigned int kMaxScaleDenominator = 8;
+
+bool sidesFit (JDIMENSION width, JDIMENSION height, int maxSide) noexcept
 {
-    return width > 0 && height > 0 && width <= JDIMENSION (kMaxJpegSide) &&
-           height <= JDIMENSION (kMaxJpegSide);
+    return width > 0 && height > 0 && width <= JDIMENSION (maxSide) && height <= JDIMENSION (maxSide);
+}
+
+// The smallest power-of-two reduction that brings both sides within kMaxJpegSide.
+unsigned int scaleDenominatorFor (JDIMENSION width, JDIMENSION height) noexcept
+{
+    unsigned int denominator = 1;
+    while (denominator < kMaxScaleDenominator &&
+           !sidesFit ((width + denominator - 1) / denominator, (height + denominator - 1) / denominator,
+                      kMaxJpegSide))
+        denominator *= 2;
+    return denominator;
 }
 
 bool decodeRows (Decode& d, const unsigned char* data, unsigned long size)
@@ -79,12 +91,15 @@ bool decodeRows (Decode& d, const unsigned char* data, unsigned long size)
     d.info.mem->max_memory_to_use = kMaxJpegWorkingBytes;
     jpeg_mem_src (&d.info, const_cast<unsigned char*> (data), size);
     jpeg_read_header (&d.info, TRUE);
-    if (!sidesFit (d.info.image_width, d.info.image_height))
+    if (!sidesFit (d.info.image_width, d.info.image_height, kMaxJpegDeclaredSide))
         jumpBack (reinterpret_cast<j_common_ptr> (&d.info));
 
     d.info.out_color_space = JCS_RGB;
+    d.info.scale_num = 1;
+    d.info.scale_denom = scaleDenominatorFor (d.info.image_width, d.info.image_height);
     jpeg_start_decompress (&d.info);
-    if (d.info.output_components != kRgbChannels || !sidesFit (d.info.output_width, d.info.output_height))
+    if (d.info.output_components != kRgbChannels ||
+        !sidesFit (d.info.output_width, d.info.output_height, kMaxJpegSide))
         jumpBack (reinterpret_cast<j_common_ptr> (&d.info));
 
     d.width = int (d.info.output_width);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 namespace
@@ -37,4 +38,29 @@ TEST (Fonts, AsksForTheEditorFamilyByNameWhenInstalled)
     const auto font = Zarv::makeFont (13.0f, Zarv::FontStyle::boldItalic);
     EXPECT_EQ (font.getTypefaceName(), juce::String (Zarv::kEditorTypefaceName));
     EXPECT_EQ (font.getTypefaceStyle(), juce::String ("Bold Italic"));
+}
+
+TEST (Fonts, FallbackFamiliesFindTheirOwnFaceNames)
+{
+    using Zarv::FontStyle;
+    struct Case
+    {
+        const char* family;
+        juce::StringArray faces;
+        std::array<const char*, 4> expected; // regular, bold, italic, bold italic
+    };
+    const Case cases[] = {
+        {"DejaVu-like",
+         {"ExtraLight", "Book", "Condensed Bold", "Bold", "Oblique", "Bold Oblique", "Condensed Oblique"},
+         {"Book", "Bold", "Oblique", "Bold Oblique"}},
+        {"Arial-like",
+         {"Black", "Bold Italic", "Italic", "Bold", "Regular"},
+         {"Regular", "Bold", "Italic", "Bold Italic"}},
+        {"UprightOnly", {"Regular", "Bold"}, {"Regular", "Bold", "", ""}},
+    };
+    for (const auto& c : cases)
+        for (const auto style :
+             {FontStyle::regular, FontStyle::bold, FontStyle::italic, FontStyle::boldItalic})
+            EXPECT_EQ (Zarv::faceForStyle (c.faces, style), juce::String (c.expected[size_t (style)]))
+                << c.family << " " << int (style);
 }

@@ -1,24 +1,17 @@
 #include "editor/MapFile.h"
 #include "map/MapTestHelpers.h"
+#include "map/PictureFixtures.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <vector>
+#include <string>
+
+using namespace Zarv::PictureTest;
 
 namespace
 {
-juce::MemoryBlock pictureBytes (juce::ImageFileFormat& format, int width, int height)
-{
-    juce::Image picture (juce::Image::RGB, width, height, true);
-    picture.clear (picture.getBounds(), juce::Colour (0xff4080c0));
-    juce::MemoryOutputStream out;
-    format.writeImageToStream (picture, out);
-    return out.getMemoryBlock();
-}
-
-class MapFileTest : public testing::Test
+class MapFileKinds : public testing::TestWithParam<Kind>
 {
 protected:
     ZarvTest::TempFolder folder;
@@ -33,48 +26,58 @@ protected:
     }
 };
 
-TEST_F (MapFileTest, LoadedPictureIsOneUndoStep)
+TEST_P (MapFileKinds, LoadedPictureIsOneUndoStepAndReachesTheAudioThread)
 {
-    juce::JPEGImageFormat jpeg;
-    const auto file = folder.write ("photo.png", pictureBytes (jpeg, 1024, 768)); // a JPEG named .png
+    const auto& kind = GetParam();
+    const auto file = folder.write (kind.fileName, blockOf (kind.make (100, 50)));
     const int revision = processor.mapRevision;
     ASSERT_TRUE (Zarv::loadMapFile (processor, file));
-    EXPECT_NEAR (processor.map.at (300, 200, 2), 0xc0, 8);
+    EXPECT_NEAR (processor.map.at (128, 96, 0), 0xe0, 12);
     ASSERT_EQ (processor.mapUndo.size(), 1u);
     EXPECT_TRUE (processor.mapUndo.back() == before);
-    EXPECT_NE (processor.mapRevision, revision); // the audio thread is handed the new map
+    EXPECT_NE (processor.mapRevision, revision); // the channel maps were handed over
 }
 
-TEST_F (MapFileTest, DamagedPicturesChangeNothing)
+TEST_P (MapFileKinds, DamagedPicturesChangeNothingAndPushNoUndoStep)
 {
-    juce::PNGImageFormat png;
-    juce::JPEGImageFormat jpeg;
-    const auto good = pictureBytes (png, 100, 50);
-    const auto goodJpeg = pictureBytes (jpeg, 100, 50);
-    const juce::File files[] = {
-        folder.write ("cut.png", juce::MemoryBlock (good.getData(), good.getSize() / 2)),
-        folder.write ("cut.jpg", juce::MemoryBlock (goodJpeg.getData(), 30)),
-        folder.write ("cut.gif", juce::MemoryBlock ("GIF89a\x10\0\x10\0\x80", 11)),
-        folder.write ("words.png", juce::MemoryBlock ("a picture, surely", 17)),
-        folder.file ("missing.png"),
-    };
-    for (const auto& file : files)
+    const auto& kind = GetParam();
+    for (const auto& damaged : damagedForms (kind.make (64, 48)))
     {
-        SCOPED_TRACE (file.getFileName());
-        EXPECT_FALSE (Zarv::loadMapFile (processor, file));
+        EXPECT_FALSE (Zarv::loadMapFile (processor, folder.write (kind.fileName, blockOf (damaged))));
         EXPECT_TRUE (processor.map == before);
         EXPECT_TRUE (processor.mapUndo.empty());
     }
 }
 
-TEST_F (MapFileTest, SavedMapLoadsBackExactly)
+INSTANTIATE_TEST_SUITE_P (MapFile, MapFileKinds, testing::ValuesIn (kKinds),
+                          [] (const testing::TestParamInfo<Kind>& info)
+                          { return std::string (info.param.name); });
+
+TEST (MapFile, SavedMapLoadsBackExactly)
 {
+    ZarvTest::TempFolder folder;
+    ZarvProcessor processor;
+    processor.map = Zarv::MapTest::noisyMap();
+    const auto saved = processor.map;
     const auto file = folder.file ("Glass bell map.png");
     ASSERT_TRUE (Zarv::saveMapFile (processor, file));
     processor.map = Zarv::MapImage{};
     ASSERT_TRUE (Zarv::loadMapFile (processor, file));
-    EXPECT_TRUE (processor.map == before);
+    EXPECT_TRUE (processor.map == saved);
     EXPECT_FALSE (Zarv::saveMapFile (processor, folder.file ("no such folder/map.png")));
+}
+
+TEST (MapFile, MissingFileOrTextChangesNothing)
+{
+    ZarvTest::TempFolder folder;
+    ZarvProcessor processor;
+    processor.mapUndo.clear();
+    const auto before = processor.map;
+    EXPECT_FALSE (Zarv::loadMapFile (processor, folder.file ("missing.png")));
+    EXPECT_FALSE (
+        Zarv::loadMapFile (processor, folder.write ("words.png", juce::MemoryBlock ("a picture", 9))));
+    EXPECT_TRUE (processor.map == before);
+    EXPECT_TRUE (processor.mapUndo.empty());
 }
 
 } // namespace

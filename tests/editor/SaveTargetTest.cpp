@@ -48,4 +48,14 @@ INSTANTIATE_TEST_SUITE_P (
                      Case{"OtherExtensionWouldReplace", "Pad.txt", "Pad.zarv", ""}),
     [] (const testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
 
+TEST (SaveTarget, ProposedFileIsTheLegalNameInTheDocumentsFolder)
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    EXPECT_EQ (Zarv::suggestedSaveFile ("Glass bell map.png"), documents.getChildFile ("Glass bell map.png"));
+    const auto odd = Zarv::suggestedSaveFile ("Pad: \"A/B\"?.zarv");
+    EXPECT_EQ (odd.getParentDirectory(), documents);
+    EXPECT_EQ (odd.getFileName(), juce::File::createLegalFileName ("Pad: \"A/B\"?.zarv"));
+    EXPECT_FALSE (odd.getFileName().containsAnyOf ("/:\"?"));
+}
+
 } // namespace

@@ -214,6 +214,40 @@ TEST_F (EditorFixture, StartsWithBrushAllRedAndTheDefaultSliders)
     EXPECT_EQ (keyboard.getOctaveForMiddleC(), 4);
 }
 
+TEST_F (EditorFixture, ChannelColoursMarkTheLettersButtonsSlidersAndKeyboard)
+{
+    // The letters beside the colour sliders: each byte of the channel colour times 0.8333333 in
+    // single precision, truncated, as the framework darkens a colour (60 becomes 50, 26 becomes 21).
+    const juce::uint32 letters[]{0xffc12132, 0xff0f8c3d, 0xff158abf};
+    const juce::uint32 channels[]{0xffe8283c, 0xff12a84a, 0xff1aa6e6};
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto index = juce::String (i);
+        EXPECT_EQ (
+            control<juce::Label> ("brushLabel" + index).findColour (juce::Label::textColourId).getARGB(),
+            letters[i]);
+        EXPECT_EQ (
+            control<juce::Slider> ("colourSlider" + index).findColour (juce::Slider::trackColourId).getARGB(),
+            channels[i]);
+        EXPECT_EQ (control<juce::Button> ("channelButton" + juce::String (i + 1))
+                       .findColour (juce::TextButton::buttonOnColourId)
+                       .getARGB(),
+                   channels[i]);
+    }
+    EXPECT_EQ (control<juce::Label> ("brushLabel4").findColour (juce::Label::textColourId).getARGB(),
+               0xff4a4a50u);
+    EXPECT_FALSE (
+        control<juce::Button> ("channelButton0").isColourSpecified (juce::TextButton::buttonOnColourId));
+
+    auto& keyboard = control<juce::MidiKeyboardComponent> ("keyboard");
+    EXPECT_EQ (keyboard.findColour (juce::MidiKeyboardComponent::keyDownOverlayColourId).getARGB(),
+               0xbfe8283cu);
+    EXPECT_EQ (keyboard.findColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId).getARGB(),
+               0x401aa6e6u);
+    EXPECT_EQ (control<juce::Button> ("swatch7").findColour (juce::TextButton::buttonColourId).getARGB(),
+               0xff999999u);
+}
+
 TEST_F (EditorFixture, BottomRowTogglesAndBoxesDriveTheirParameters)
 {
     control<juce::Button> ("monoButton").setToggleState (true, juce::sendNotificationSync);
@@ -249,6 +283,32 @@ TEST_F (EditorFixture, TheMarginLeftByANarrowWindowShowsTheEditorColour)
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getPixelAt (300, 600).getARGB(), 0xff3c3c44u);
     EXPECT_EQ (image.getPixelAt (10, 780).getARGB(), 0xff3c3c44u);
+}
+
+TEST_F (EditorFixture, TheBackgroundScalesWithTheContentAndShowsTheSectionsLaidOut)
+{
+    editor->setSize (2400, 1580);
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    auto grey = [&] (int x, int y) { return int (image.getPixelAt (x, y).getRed()); };
+    // The header bar spans (30, 28) to (2370, 144) at scale 2.
+    EXPECT_NEAR (grey (31, 29), 0xc8, 2);
+    EXPECT_NE (image.getPixelAt (29, 29).getARGB(), image.getPixelAt (31, 29).getARGB());
+    EXPECT_NE (image.getPixelAt (31, 27).getARGB(), image.getPixelAt (31, 29).getARGB());
+    EXPECT_NEAR (grey (2368, 142), 0x6a, 2);
+    EXPECT_NE (image.getPixelAt (2371, 142).getARGB(), image.getPixelAt (2368, 142).getARGB());
+
+    // Panels and the separators between the bottom row's sections, in content pixels times two.
+    const juce::uint32 panel = 0xffc4c9c9;
+    EXPECT_EQ (image.getPixelAt (2 * 1010, 2 * 540).getARGB(), panel);
+    EXPECT_EQ (image.getPixelAt (2 * 40, 2 * 660).getARGB(), panel);
+    EXPECT_EQ (image.getPixelAt (2 * 36, 2 * 683).getARGB(), 0xff2a2a30u);
+    for (const int x : {228, 462, 608, 798, 988, 1090})
+    {
+        EXPECT_NE (image.getPixelAt (2 * x, 2 * 620).getARGB(), panel) << x;
+        EXPECT_EQ (image.getPixelAt (2 * x + 3, 2 * 620).getARGB(), panel) << x;
+    }
+    // None after the last section.
+    EXPECT_EQ (image.getPixelAt (2 * 1170, 2 * 620).getARGB(), panel);
 }
 
 struct SizeCase

@@ -20,6 +20,8 @@ struct ZarvEditorTestAccess
     static auto& oscPanel (ZarvEditor& editor, int index) { return *editor.oscPanels[size_t (index)]; }
     static auto& waveEditor (ZarvEditor& editor) { return editor.waveEditor; }
     static auto& mapCanvas (ZarvEditor& editor) { return editor.mapCanvas; }
+    static juce::PopupMenu randomMenu (ZarvEditor& editor) { return editor.buildRandomMenu(); }
+    static juce::Random& random (ZarvEditor& editor) { return editor.random; }
 };
 
 namespace Zarv::Testing

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -119,6 +120,22 @@ TEST (JpegDecoder, GreyAndProgressivePicturesComeOutAsRgb)
     }
 }
 
+TEST (JpegDecoder, PhotosLargerThanTheLimitAreDecodedSmaller)
+{
+    for (const auto& [width, height, expectedWidth, expectedHeight] :
+         {std::tuple{6000, 4000, 3000, 2000}, {4097, 100, 2049, 50}, {20000, 1000, 2500, 125}})
+    {
+        const auto picture = decode (jpegFromLibjpeg (width, height, true, false));
+        ASSERT_TRUE (picture.isValid()) << width << " x " << height;
+        EXPECT_EQ (picture.getWidth(), expectedWidth);
+        EXPECT_EQ (picture.getHeight(), expectedHeight);
+        expectNear (picture.getPixelAt (expectedWidth / 4, expectedHeight / 2),
+                    juce::Colour::greyLevel (40.0f / 255.0f));
+        expectNear (picture.getPixelAt (3 * expectedWidth / 4, expectedHeight / 2),
+                    juce::Colour::greyLevel (220.0f / 255.0f));
+    }
+}
+
 // Each fault the reader must refuse, made from a good file.
 struct Damage
 {
@@ -178,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P (
                    return b;
                }},
         Damage{"WidthZero", [] (Bytes b) { return withDeclaredSize (b, 0, 48); }},
-        Damage{"WiderThanAllowed", [] (Bytes b) { return withDeclaredSize (b, Zarv::kMaxJpegSide + 1, 48); }},
+        Damage{"WiderThanAnEighthCanBring",
+               [] (Bytes b) { return withDeclaredSize (b, Zarv::kMaxJpegDeclaredSide + 1, 48); }},
         Damage{"LargestSidesWithLittleData", [] (Bytes b) { return withDeclaredSize (b, 65535, 65535); }}),
     [] (const testing::TestParamInfo<Damage>& info) { return std::string (info.param.name); });
 

@@ -1,7 +1,8 @@
 #include "map/MapPictureFile.h"
-#include "map/GifTestEncoder.h"
 #include "map/MapPicture.h"
 #include "map/MapTestHelpers.h"
+#include "map/PictureFixtures.h"
+#include "map/PngDecoder.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,86 +13,10 @@
 #include <string>
 #include <vector>
 
+using namespace Zarv::PictureTest;
+
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint32_t kQuarterColours[] = {0xe02010, 0x10e020, 0x2010e0, 0xe0e0e0};
-
-int quarterOf (int x, int y, int width, int height)
-{
-    return (x < width / 2 ? 0 : 1) + (y < height / 2 ? 0 : 2);
-}
-
-juce::Image quarters (int width, int height)
-{
-    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y,
-                              juce::Colour (0xff000000u | kQuarterColours[quarterOf (x, y, width, height)]));
-    return image;
-}
-
-Bytes bytesOf (const juce::MemoryOutputStream& out)
-{
-    const auto* data = static_cast<const std::uint8_t*> (out.getData());
-    return {data, data + out.getDataSize()};
-}
-
-Bytes pngOf (int width, int height)
-{
-    juce::MemoryOutputStream out;
-    juce::PNGImageFormat().writeImageToStream (quarters (width, height), out);
-    return bytesOf (out);
-}
-
-Bytes jpegOf (int width, int height)
-{
-    juce::MemoryOutputStream out;
-    juce::JPEGImageFormat format;
-    format.setQuality (1.0f);
-    format.writeImageToStream (quarters (width, height), out);
-    return bytesOf (out);
-}
-
-Bytes gifOf (int width, int height)
-{
-    Bytes indices;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            indices.push_back (std::uint8_t (quarterOf (x, y, width, height)));
-    Zarv::GifTest::Options options;
-    options.literalBits = 2;
-    return Zarv::GifTest::encode (indices, width, height,
-                                  {std::begin (kQuarterColours), std::end (kQuarterColours)}, options);
-}
-
-juce::MemoryBlock blockOf (const Bytes& bytes)
-{
-    return {bytes.data(), bytes.size()};
-}
-
-struct Kind
-{
-    const char* name;
-    const char* fileName;
-    Bytes (*make) (int width, int height);
-};
-
-void PrintTo (const Kind& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-const Kind kKinds[] = {
-    {"Png", "picture.png", pngOf},
-    {"Jpeg", "picture.jpg", jpegOf},
-    {"Gif", "picture.gif", gifOf},
-    {"JpegNamedPng", "picture.png", jpegOf},
-    {"PngWithoutExtension", "picture", pngOf},
-};
-
 class MapPictureKinds : public testing::TestWithParam<Kind>
 {
 protected:
@@ -121,20 +46,27 @@ TEST_P (MapPictureKinds, OfAnySizeAreStretchedToTheMap)
 TEST_P (MapPictureKinds, DamagedOrTruncatedAreRefused)
 {
     const auto& kind = GetParam();
-    const auto good = kind.make (64, 48);
-    const Bytes cutHeader (good.begin(), good.begin() + 20);
-    const Bytes cutHalf (good.begin(), good.begin() + long (good.size() / 2));
-    const Bytes cutEnd (good.begin(), good.end() - 16);
-    auto scrambled = good;
-    for (std::size_t i = good.size() / 3; i < good.size() / 3 + 40; ++i)
-        scrambled[i] = std::uint8_t (scrambled[i] * 7 + 0x5b);
-    for (const auto& damaged : {cutHeader, cutHalf, cutEnd, scrambled})
+    for (const auto& damaged : damagedForms (kind.make (64, 48)))
         EXPECT_FALSE (Zarv::readMapPictureFile (folder.write (kind.fileName, blockOf (damaged))).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P (MapPictureFile, MapPictureKinds, testing::ValuesIn (kKinds),
                           [] (const testing::TestParamInfo<Kind>& info)
                           { return std::string (info.param.name); });
+
+// Photographs are larger than the side a saved state's map may have; they load and are scaled.
+TEST (MapPictureFile, PngsLargerThanAStatesMapLoadWithinTheirBounds)
+{
+    ZarvTest::TempFolder folder;
+    const auto wide = Zarv::readMapPictureFile (folder.write ("wide.png", blockOf (pngOf (5000, 40))));
+    ASSERT_TRUE (wide.has_value());
+    EXPECT_NEAR (wide->at (128, 96, 0), int (kQuarterColours[0] >> 16), 12);
+
+    EXPECT_FALSE (Zarv::readMapPictureFile (
+                      folder.write ("too-wide.png", blockOf (pngOf (Zarv::kMaxMapPictureSide + 1, 2))))
+                      .has_value());
+    EXPECT_FALSE (Zarv::decodePng (pngOf (5000, 40).data(), pngOf (5000, 40).size()).isValid());
+}
 
 TEST (MapPictureFile, WhatIsNoPictureIsRefused)
 {

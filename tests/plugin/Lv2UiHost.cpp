@@ -6,6 +6,7 @@
 #include <lv2/urid/urid.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -187,6 +188,29 @@ void Lv2UiHost::idle (int times)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
     XSync (impl->display, False);
+}
+
+bool Lv2UiHost::clickAt (int x, int y)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (impl->widget == nullptr || !XTestQueryExtension (impl->display, &event, &error, &major, &minor))
+        return false;
+    const auto root = DefaultRootWindow (impl->display);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates (impl->display, Window (reinterpret_cast<std::uintptr_t> (impl->widget)), root,
+                                x, y, &rootX, &rootY, &child))
+        return false;
+
+    XTestFakeMotionEvent (impl->display, -1, rootX, rootY, CurrentTime);
+    XFlush (impl->display);
+    idle (5);
+    XTestFakeButtonEvent (impl->display, 1, True, CurrentTime);
+    XFlush (impl->display);
+    idle (5);
+    XTestFakeButtonEvent (impl->display, 1, False, CurrentTime);
+    XFlush (impl->display);
+    return true;
 }
 
 WindowSize Lv2UiHost::requestedSize() const

@@ -44,6 +44,10 @@ public:
     // True when the UI's window is a child of the parent window.
     bool widgetIsInParent() const;
 
+    // A real pointer click (press and release of the first button, through the X server's test
+    // extension) at this point of the UI's own window, with idle calls between the steps.
+    bool clickAt (int x, int y);
+
     void close();
 
     struct Impl; // X display, windows, the loaded UI and its features

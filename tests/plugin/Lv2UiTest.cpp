@@ -1,12 +1,16 @@
-// The LV2 bundle's X11 UI shown by a host under a virtual display while the plug-in plays.
+// The LV2 bundle's X11 UI shown by a host under a virtual display while the plug-in plays, and
+// clicked with a real pointer.
 #include "Lv2TestHost.h"
 #include "Lv2UiHost.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
+#include <vector>
 
 using Zarv::Testing::Lv2TestHost;
 using Zarv::Testing::Lv2UiHost;
@@ -74,7 +78,7 @@ protected:
               "http://lv2plug.in/ns/ext/atom#Int", "http://lv2plug.in/ns/extensions/ui#scaleFactor",
               "http://lv2plug.in/ns/ext/parameters#sampleRate"})
             pluginHost.map (uri);
-        ASSERT_TRUE (uiHost.hasDisplay()) << "needs an X display (the test runs under xvfb-run)";
+        ASSERT_TRUE (uiHost.hasDisplay()) << "needs an X display (the test runs on a virtual X screen)";
     }
 
     Lv2TestHost pluginHost{ZARV_LV2_PATH, kUri};
@@ -122,6 +126,48 @@ TEST_F (Lv2Ui, OpensAgainAfterClosing)
     }
     audio.stop();
     EXPECT_LE (peakOf (pluginHost.output (1)), 1.0f);
+}
+
+// The whole instrument: "Random" clicked with a real pointer while the plug-in plays, and the new
+// sound kept by the host's saved state.
+constexpr int kRandomButtonX = 470; // the button's centre in the window at its design size
+constexpr int kRandomButtonY = 43;
+constexpr int kIdleCallsAfterClick = 300; // the randomiser renders its candidates inside the click
+
+// One second of a chord from a fresh instance restored from the state text.
+std::vector<float> chordFrom (const std::string& state)
+{
+    Lv2TestHost host (ZARV_LV2_PATH, kUri);
+    if (!host.instantiate (kSampleRate, kBlock) || !host.restoreState (state))
+        return {};
+    host.render (int (kSampleRate), {Lv2TestHost::noteOn (0, 48, 100), Lv2TestHost::noteOn (0, 60, 100)});
+    return host.output (0);
+}
+
+TEST_F (Lv2Ui, RandomClickedWithARealPointerMakesANewSoundThatTheHostKeeps)
+{
+    ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
+    uiHost.idle (30);
+    ASSERT_EQ (uiHost.widgetSize().width, 1200);
+    const auto before = pluginHost.saveState();
+
+    AudioThread audio (pluginHost);
+    const bool clicked = uiHost.clickAt (kRandomButtonX, kRandomButtonY);
+    uiHost.idle (kIdleCallsAfterClick);
+    audio.stop();
+    ASSERT_TRUE (clicked);
+
+    EXPECT_LE (std::max (peakOf (pluginHost.output (0)), peakOf (pluginHost.output (1))), 1.0f);
+    const auto after = pluginHost.saveState();
+    EXPECT_TRUE (after != before) << "the saved state did not change";
+    uiHost.close();
+
+    // A fresh instance given the saved state plays the new sound, not the old one, every time.
+    const auto newSound = chordFrom (after);
+    ASSERT_FALSE (newSound.empty());
+    EXPECT_LE (peakOf (newSound), 1.0f);
+    EXPECT_TRUE (newSound != chordFrom (before)) << "the restored instance plays the old sound";
+    EXPECT_TRUE (chordFrom (after) == newSound) << "the saved state does not restore one sound";
 }
 
 } // namespace

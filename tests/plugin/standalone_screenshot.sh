@@ -30,6 +30,6 @@ INNER
 )
 
 HOME=$work XDG_CONFIG_HOME=$work/.config PROGRAM=$program \
-    timeout 120 xvfb-run -a -s "-screen 0 1280x870x24" bash -c "$inner" || exit 1
+    timeout 120 "$(dirname "$0")/../support/with-xvfb.sh" 1280x870x24 bash -c "$inner" || exit 1
 if [ -n "$keep" ]; then cp "$work/screen.ppm" "$keep"; fi
 python3 "$checker" "$work/screen.ppm"

@@ -39,4 +39,4 @@ INNER
 )
 
 HOME=$home XDG_CONFIG_HOME=$home/.config PROGRAM=$program SECONDS_UP=$seconds \
-    timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$inner"
+    timeout 120 "$(dirname "$0")/../support/with-xvfb.sh" 1280x1024x24 bash -c "$inner"

@@ -111,7 +111,9 @@ TEST_F (ZarvVst3, NotePlaysFiniteSoundWithinFullScale)
     // play yet; then just the bounds above are checked.
     std::cout << "[ note     ] peak " << rendered.peak << '\n';
     if (environment ("ZARV_EXPECT_SOUND") != "0")
+    {
         EXPECT_GT (rendered.peak, 1.0e-3f) << "the note produced no sound";
+    }
 }
 } // namespace
 } // namespace Zarv::Testing

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Starts a Windows standalone program under Wine on its own X server and checks that it
 # shows a top-level window with the given title and keeps running for the given seconds.
-#   standalone-window.sh PREFIX PROGRAM TITLE SECONDS
+#   standalone-window.sh PREFIX PROGRAM TITLE SECONDS [SCREEN CHECKER [KEEP.ppm]]
+# With SCREEN (WIDTHxHEIGHT, else 1280x1024) and CHECKER, a screenshot of the whole screen taken
+# once the window has painted must pass `python3 CHECKER SCREENSHOT.ppm`; KEEP keeps the last one.
 set -uo pipefail
 export WINEPREFIX="$1" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-program="$2" title="$3" seconds="$4"
+program="$2" title="$3" seconds="$4" screen="${5:-1280x1024}" checker="${6:-}" keep="${7:-}"
 work="$(mktemp -d)"
 xvfb=0 app=0
 
@@ -23,7 +25,7 @@ fail() {
 }
 
 # The X server picks a free display and reports it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.2; done
 [[ -s "$work/display" ]] || fail "Xvfb did not start"
@@ -34,7 +36,7 @@ hasWindow() {
     timeout 10 xwininfo -root -children 2>/dev/null | grep -qF "\"$title\": ("
 }
 
-timeout -k 10 $((seconds + 150)) wine "$program" >"$work/program.log" 2>&1 &
+timeout -k 10 $((seconds + 210)) wine "$program" >"$work/program.log" 2>&1 &
 app=$!
 start=$SECONDS
 until hasWindow; do
@@ -43,6 +45,27 @@ until hasWindow; do
     sleep 1
 done
 echo "standalone-window: window \"$title\" shown after $((SECONDS - start)) s"
+
+screenshot() {
+    timeout 30 xwd -root -silent >"$work/screen.xwd" || return 1
+    xwdtopnm <"$work/screen.xwd" 2>/dev/null | pamdepth 255 >"$work/screen.ppm" || return 1
+    [[ -z "$keep" ]] || cp "$work/screen.ppm" "$keep"
+}
+
+# The first paint may lag behind the window on a busy machine: a few tries, 30 s at most.
+if [[ -n "$checker" ]]; then
+    sleep 3
+    shown=$SECONDS
+    until screenshot && timeout 60 python3 "$checker" "$work/screen.ppm" >"$work/check.log" 2>&1; do
+        kill -0 "$app" 2>/dev/null || fail "the program ended before its window passed the check"
+        if ((SECONDS - shown >= 30)); then
+            cat "$work/check.log" >&2
+            fail "the screenshot still fails the check after 30 s"
+        fi
+        sleep 3
+    done
+    cat "$work/check.log"
+fi
 
 sleep "$seconds"
 kill -0 "$app" 2>/dev/null || fail "the program ended within $seconds s of showing its window"

@@ -22,7 +22,8 @@ fi
 export WINEPREFIX="$1"
 seconds="$2"
 shift 2
-timeout -k 10 "$seconds" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" wine "$@"
+# The program's own timeout runs inside the X server's script, so the server always goes with it.
+bash "$(dirname "$0")/../support/with-xvfb.sh" 1280x1024x24 timeout -k 10 "$seconds" wine "$@"
 status=$?
 timeout 20 wineserver -k 2>/dev/null
 ((status == 124)) && echo "wine-run: $1 did not finish within $seconds s" >&2

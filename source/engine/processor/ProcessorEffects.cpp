@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -30,9 +31,6 @@ constexpr float kReverbLineStretch = 1.4f;
 constexpr std::array<float, 8> kReverbLineMs{29.7f, 37.1f, 41.1f, 43.7f, 53.1f, 59.3f, 67.9f, 73.1f};
 constexpr std::array<float, 8> kReverbModRateHz{0.37f,   0.4181f, 0.4662f, 0.5143f,
                                                 0.5624f, 0.6105f, 0.6586f, 0.7067f};
-constexpr std::array<float, 8> kInjectionSign{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
-constexpr float kReverbReadOffset = 8.0f;
-constexpr float kReverbModDepth = 6.0f;
 constexpr float kMinDecaySeconds = 0.3f; // times 40^size
 constexpr float kDecaySpan = 40.0f;
 constexpr float kMinLineScale = 0.55f; // line lengths shrink to 55 % at size 0
@@ -41,7 +39,6 @@ constexpr float kDampingCornerHz = 16000.0f; // times 0.1125^damping
 constexpr float kDampingCornerSpan = 0.1125f;
 constexpr float kPreDelayScale = 0.1f;
 constexpr float kReverbWetBoost = 1.6f;
-constexpr float kHadamardNorm = 0.35355338f; // 1 / sqrt (8)
 
 // Limiter
 constexpr double kLookaheadSeconds = 0.0015;
@@ -59,40 +56,103 @@ double usableSampleRate (double sampleRate) noexcept
     return std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
 }
 
-// In-place unnormalised 8-point Walsh-Hadamard transform in natural order.
-void hadamard8 (std::array<float, 8>& y) noexcept
-{
-    for (int h = 1; h < 8; h *= 2)
-        for (int i = 0; i < 8; ++i)
-            if ((i & h) == 0)
-            {
-                const float a = y[(size_t)i];
-                const float b = y[(size_t)(i + h)];
-                y[(size_t)i] = a + b;
-                y[(size_t)(i + h)] = a - b;
-            }
-}
-
 float sanitised (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
 }
 
-// The largest magnitude in both channels; a non-finite sample is passed over.
+#if defined(__GNUC__)
+typedef float Float4 __attribute__ ((vector_size (16)));
+typedef int Int4 __attribute__ ((vector_size (16)));
+
+Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+Float4 abs4 (Float4 v) noexcept
+{
+    return (Float4)((Int4)v & 0x7fffffff);
+}
+#endif
+
+// The largest magnitude in both channels; a NaN is passed over.
 float blockPeak (const float* left, const float* right, int n) noexcept
 {
     float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__GNUC__)
+    Float4 lanes{};
+    for (; i + 4 <= n; i += 4)
+    {
+        const Float4 l = abs4 (load4 (left + i));
+        const Float4 r = abs4 (load4 (right + i));
+        lanes = lanes < l ? l : lanes;
+        lanes = lanes < r ? r : lanes;
+    }
+    for (int k = 0; k < 4; ++k)
+        peak = std::max (peak, lanes[k]);
+#endif
+    for (; i < n; ++i)
         peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
     return peak;
 }
 
+// True when every sample is exactly zero: the sum of magnitudes is zero only then (a NaN or an
+// infinity makes it non-zero).
 bool allZero (const float* left, const float* right, int n) noexcept
 {
-    bool zero = true;
-    for (int i = 0; i < n; ++i)
-        zero &= (left[i] == 0.0f) & (right[i] == 0.0f); // a NaN is not zero
-    return zero;
+    float sum = 0.0f;
+    int i = 0;
+#if defined(__GNUC__)
+    Float4 lanes{};
+    for (; i + 4 <= n; i += 4)
+        lanes += abs4 (load4 (left + i)) + abs4 (load4 (right + i));
+    sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; i < n; ++i)
+        sum += std::abs (left[i]) + std::abs (right[i]);
+    return sum == 0.0f;
+}
+
+// Leaves phase exactly where n repetitions of { phase += increment; if (phase >= 1) phase -= 1; }
+// leave it, in a few steps (0 <= phase < 1, 0 < increment < 1). Within one binade every sum rounds
+// to the same grid, so k additions that stay inside it move the phase by k rounded increments.
+void advancePhase (float& phase, float increment, int n) noexcept
+{
+    while (n > 0)
+    {
+        if (phase > 0.0f)
+        {
+            int exponent = 0;
+            std::frexp (phase, &exponent); // phase lies in [top / 2, top)
+            const double top = std::ldexp (1.0, exponent);
+            const double grid = std::ldexp (1.0, exponent - 24); // the spacing of floats there
+            const double units = (double)increment / grid;
+            const double whole = std::floor (units);
+            const double fraction = units - whole;
+            if (fraction != 0.5) // a tie would round by the phase's last bit: those go one by one
+            {
+                const double step = (fraction > 0.5 ? whole + 1.0 : whole) * grid;
+                // Sums below top - grid round inside the binade and never reach the wrap.
+                const double room = top - grid - (double)increment - (double)phase;
+                const double fits = step > 0.0 && room > 0.0 ? std::floor (room / step) - 1.0 : 0.0;
+                const int k = (int)std::min (fits, (double)n);
+                if (k > 0)
+                {
+                    phase = (float)((double)phase + (double)k * step);
+                    n -= k;
+                    continue;
+                }
+            }
+        }
+        phase += increment;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        --n;
+    }
 }
 
 void scale (float* left, float* right, int n, float gain) noexcept
@@ -102,21 +162,6 @@ void scale (float* left, float* right, int n, float gain) noexcept
         left[i] *= gain;
         right[i] *= gain;
     }
-}
-
-// sin (2 pi t) to within 1e-7 for any t in [-0.5, 0.5): reflected into a quarter turn, then its
-// Taylor series to the 11th power. The modulated reverb reads need no more; the library call
-// costs far more.
-float sinOfTurn (float t) noexcept
-{
-    t = std::min (t, 0.5f - t);
-    t = std::max (t, -0.5f - t);
-    const float x = kTwoPi * t;
-    const float x2 = x * x;
-    return x * (1.0f +
-                x2 * (-1.0f / 6.0f +
-                      x2 * (1.0f / 120.0f +
-                            x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
 }
 
 } // namespace
@@ -130,11 +175,11 @@ void ZarvProcessor::prepareEffects (double sampleRate)
         Zarv::resizeDelayLine (line, (int)(r * kDelayLineSeconds) + kLineSpareSamples);
 
     reverbSampleRate = r;
-    Zarv::resizeDelayLine (reverbPreDelay, (int)(kPreDelayLineSeconds * r) + kLineSpareSamples);
+    Zarv::resizeDelayLine (reverb.preDelay, (int)(kPreDelayLineSeconds * r) + kLineSpareSamples);
     for (size_t m = 0; m < 8; ++m)
     {
         reverbBaseLength[m] = 0.001f * kReverbLineMs[m] * (float)r * kReverbLineStretch;
-        Zarv::resizeDelayLine (reverbLines[m],
+        Zarv::resizeDelayLine (reverb.lines[m],
                                (int)(reverbBaseLength[m] + (float)kReverbLineHeadroom) + kLineSpareSamples);
     }
 
@@ -157,11 +202,11 @@ void ZarvProcessor::clearEffects() noexcept
     delaySmoothed = 0.0f;
     delayLowpass.fill (0.0f);
 
-    Zarv::clearDelayLine (reverbPreDelay);
-    for (auto& line : reverbLines)
+    Zarv::clearDelayLine (reverb.preDelay);
+    for (auto& line : reverb.lines)
         Zarv::clearDelayLine (line);
-    reverbLowpass.fill (0.0f);
-    reverbPhase.fill (0.0f);
+    reverb.lowpass.fill (0.0f);
+    reverb.phase.fill (0.0f);
 
     for (auto& channel : limiterDelay)
         std::fill (channel.begin(), channel.end(), 0.0f);
@@ -197,27 +242,30 @@ void ZarvProcessor::applyDelay (float* left, float* right, int n) noexcept
     if (delaySmoothed <= 0.0f)
         delaySmoothed = target;
 
-    const float lowpass =
-        1.0f - std::exp (-kTwoPi * kFeedbackCornerHz * std::pow (kFeedbackCornerSpan, fx.tone) / r);
     const float glide = 1.0f - std::exp (-1.0f / (kDelayGlideSeconds * r));
-    const float feedback = fx.delayFb * kFeedbackScale;
-    const float wet = kDelayWetBoost * std::sin (fx.delayMix * kHalfPi);
     const float dry = std::cos (fx.delayMix * kHalfPi);
 
-    const float inputPeak = blockPeak (left, right, n);
     if (delayAsleep)
     {
-        if (inputPeak < kQuietLevel)
+        const bool zero = allZero (left, right, n); // then the dry gain changes nothing either
+        if (zero || blockPeak (left, right, n) < kQuietLevel)
         {
             // Silent lines give silent echoes; only the time keeps gliding.
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n && delaySmoothed != target; ++i)
                 delaySmoothed += (target - delaySmoothed) * glide;
-            scale (left, right, n, dry);
+            if (!zero)
+                scale (left, right, n, dry);
             return;
         }
         delayAsleep = false;
         delayQuietSamples = 0;
     }
+    const float inputPeak = blockPeak (left, right, n);
+
+    const float lowpass =
+        1.0f - std::exp (-kTwoPi * kFeedbackCornerHz * std::pow (kFeedbackCornerSpan, fx.tone) / r);
+    const float feedback = fx.delayFb * kFeedbackScale;
+    const float wet = kDelayWetBoost * std::sin (fx.delayMix * kHalfPi);
 
     float writtenPeak = 0.0f;
     for (int i = 0; i < n; ++i)
@@ -260,104 +308,53 @@ void ZarvProcessor::applyDelay (float* left, float* right, int n) noexcept
 void ZarvProcessor::applyReverb (float* left, float* right, int n) noexcept
 {
     const auto r = (float)reverbSampleRate;
-
-    const float decaySeconds = kMinDecaySeconds * std::pow (kDecaySpan, fx.reverbSize);
-    const float lineScale = kMinLineScale + kLineScaleSpan * fx.reverbSize;
-
-    std::array<float, 8> length{}, gain{}, increment{};
-    float energyLoss = 0.0f;
+    std::array<float, 8> increment{};
     for (size_t m = 0; m < 8; ++m)
-    {
-        length[m] = lineScale * reverbBaseLength[m];
-        gain[m] = std::pow (10.0f, -3.0f * length[m] / (decaySeconds * r));
         increment[m] = kReverbModRateHz[m] / r;
-        energyLoss += 1.0f - gain[m] * gain[m];
-    }
-
-    const float damping =
-        1.0f - std::exp (-kTwoPi * kDampingCornerHz * std::pow (kDampingCornerSpan, fx.damping) / r);
-    const float preDelay = std::max (1.0f, fx.preDelay * kPreDelayScale * r);
-    const float wet = kReverbWetBoost * std::sqrt (energyLoss / 8.0f) * std::sin (fx.reverbMix * kHalfPi);
     const float dry = std::cos (fx.reverbMix * kHalfPi);
 
-    const float inputPeak = blockPeak (left, right, n);
     if (reverbAsleep)
     {
-        if (inputPeak < kQuietLevel)
+        const bool zero = allZero (left, right, n); // then the dry gain changes nothing either
+        if (zero || blockPeak (left, right, n) < kQuietLevel)
         {
             // Silent lines give a silent tail; the modulation runs on as if they had been read.
-            for (int i = 0; i < n; ++i)
-                for (size_t m = 0; m < 8; ++m)
-                {
-                    reverbPhase[m] += increment[m];
-                    reverbPhase[m] = reverbPhase[m] >= 1.0f ? reverbPhase[m] - 1.0f : reverbPhase[m];
-                }
-            scale (left, right, n, dry);
+            for (size_t m = 0; m < 8; ++m)
+                advancePhase (reverb.phase[m], increment[m], n);
+            if (!zero)
+                scale (left, right, n, dry);
             return;
         }
         reverbAsleep = false;
         reverbQuietSamples = 0;
     }
+    const float inputPeak = blockPeak (left, right, n);
 
-    const float writtenPeak =
-        runReverb (left, right, n, length, gain, increment, damping, preDelay, wet, dry);
-    sleepReverbIfQuiet (inputPeak, writtenPeak, n);
-}
-
-float ZarvProcessor::runReverb (float* left, float* right, int n, const std::array<float, 8>& length,
-                                const std::array<float, 8>& gain, const std::array<float, 8>& increment,
-                                float damping, float preDelay, float wet, float dry) noexcept
-{
-    // The modulation's phase offset of m radians, as a fraction of a turn.
-    std::array<float, 8> turnOffset{};
+    Zarv::ReverbBlock block;
+    block.increment = increment;
+    block.dry = dry;
+    const float decaySeconds = kMinDecaySeconds * std::pow (kDecaySpan, fx.reverbSize);
+    const float lineScale = kMinLineScale + kLineScaleSpan * fx.reverbSize;
+    float energyLoss = 0.0f;
     for (size_t m = 0; m < 8; ++m)
-        turnOffset[m] = (float)m / kTwoPi;
-
-    float writtenPeak = 0.0f;
-    for (int i = 0; i < n; ++i)
     {
-        Zarv::writeDelayLine (reverbPreDelay, (left[i] + right[i]) * 0.5f);
-        const float q = Zarv::readDelayLineWithin (reverbPreDelay, preDelay);
-
-        std::array<float, 8> delay;
-        for (size_t m = 0; m < 8; ++m)
-        {
-            float turn = reverbPhase[m] + turnOffset[m]; // below 2.2: truncation rounds down
-            turn -= (float)(int)(turn + 0.5f);
-            delay[m] = length[m] + kReverbReadOffset + kReverbModDepth * sinOfTurn (turn);
-            reverbPhase[m] += increment[m];
-            reverbPhase[m] = reverbPhase[m] >= 1.0f ? reverbPhase[m] - 1.0f : reverbPhase[m];
-        }
-
-        std::array<float, 8> v;
-        for (size_t m = 0; m < 8; ++m)
-        {
-            const float tap = Zarv::readDelayLineWithin (reverbLines[m], delay[m]);
-            reverbLowpass[m] += (gain[m] * tap - reverbLowpass[m]) * damping;
-            v[m] = reverbLowpass[m];
-        }
-
-        auto y = v;
-        hadamard8 (y);
-        for (size_t m = 0; m < 8; ++m)
-        {
-            const float into = kHadamardNorm * y[m] + kInjectionSign[m] * q;
-            Zarv::writeDelayLine (reverbLines[m], into);
-            writtenPeak = std::max (writtenPeak, std::abs (into));
-        }
-
-        const float wetL = v[0] + v[1] - v[2] + v[3] - v[4] + v[5] + v[6] - v[7];
-        const float wetR = v[0] - v[1] + v[2] + v[3] + v[4] - v[5] + v[6] - v[7];
-        left[i] = left[i] * dry + kHadamardNorm * wetL * wet;
-        right[i] = right[i] * dry + kHadamardNorm * wetR * wet;
+        block.length[m] = lineScale * reverbBaseLength[m];
+        block.gain[m] = std::pow (10.0f, -3.0f * block.length[m] / (decaySeconds * r));
+        energyLoss += 1.0f - block.gain[m] * block.gain[m];
     }
-    return writtenPeak;
+    block.damping =
+        1.0f - std::exp (-kTwoPi * kDampingCornerHz * std::pow (kDampingCornerSpan, fx.damping) / r);
+    block.preDelay = std::max (1.0f, fx.preDelay * kPreDelayScale * r);
+    block.wet = kReverbWetBoost * std::sqrt (energyLoss / 8.0f) * std::sin (fx.reverbMix * kHalfPi);
+
+    const float writtenPeak = Zarv::runReverbNetwork (reverb, block, left, right, n);
+    sleepReverbIfQuiet (inputPeak, writtenPeak, n);
 }
 
 void ZarvProcessor::sleepReverbIfQuiet (float inputPeak, float writtenPeak, int n) noexcept
 {
     float statePeak = 0.0f;
-    for (const float state : reverbLowpass)
+    for (const float state : reverb.lowpass)
         statePeak = std::max (statePeak, std::abs (state));
     if (std::max ({inputPeak, writtenPeak, statePeak}) < kQuietLevel)
         reverbQuietSamples += n;
@@ -365,15 +362,15 @@ void ZarvProcessor::sleepReverbIfQuiet (float inputPeak, float writtenPeak, int 
         reverbQuietSamples = 0;
 
     // Once every slot of every line has been written with silence, the whole tail is below it.
-    int longest = (int)reverbPreDelay.buffer.size();
-    for (const auto& line : reverbLines)
+    int longest = (int)reverb.preDelay.buffer.size();
+    for (const auto& line : reverb.lines)
         longest = std::max (longest, (int)line.buffer.size());
     if (reverbQuietSamples > longest)
     {
-        Zarv::clearDelayLine (reverbPreDelay);
-        for (auto& line : reverbLines)
+        Zarv::clearDelayLine (reverb.preDelay);
+        for (auto& line : reverb.lines)
             Zarv::clearDelayLine (line);
-        reverbLowpass.fill (0.0f);
+        reverb.lowpass.fill (0.0f);
         reverbAsleep = true;
     }
 }
@@ -392,21 +389,29 @@ void ZarvProcessor::applyLimiter (float* left, float* right, int n) noexcept
 
     const auto window = (std::int64_t)limiterLength;
     const bool windowQuiet = limiterClock - limiterLastLoud >= window;
-    if (limiterGain != 1.0f || !windowQuiet || !(blockPeak (left, right, n) <= kLimiterThreshold))
+    if (limiterGain != 1.0f || !windowQuiet)
+    {
+        limitLoud (left, right, n);
+        return;
+    }
+
+    // Silence into a silent window stays silence: nothing moves but the slot.
+    if (limiterClock - limiterLastSound >= window && allZero (left, right, n))
+    {
+        limiterQueueValid = false;
+        limiterIndex = (int)((limiterIndex + n) % limiterLength);
+        limiterClock += n;
+        return;
+    }
+    if (!(blockPeak (left, right, n) <= kLimiterThreshold))
     {
         limitLoud (left, right, n);
         return;
     }
 
     // With the gain at 1 and no peak above the threshold anywhere in the window, the gain stays at
-    // exactly 1: the limiter is a plain delay. Silence into a silent window needs not even that.
+    // exactly 1: the limiter is a plain delay.
     limiterQueueValid = false;
-    if (allZero (left, right, n) && limiterClock - limiterLastSound >= window)
-    {
-        limiterIndex = (int)((limiterIndex + n) % limiterLength);
-        limiterClock += n;
-        return;
-    }
     for (int i = 0; i < n;)
     {
         const int run = std::min (n - i, limiterLength - limiterIndex);

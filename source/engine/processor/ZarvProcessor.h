@@ -5,6 +5,7 @@
 
 #include "engine/processor/DelayLine.h"
 #include "engine/processor/KeyboardBridge.h"
+#include "engine/processor/ReverbNetwork.h"
 #include "engine/transform/SpectralFrame.h"
 #include "engine/voices/ChannelMap.h"
 #include "engine/voices/Engine.h"
@@ -152,11 +153,8 @@ private:
     std::array<float, 2> delayLowpass{};
 
     double reverbSampleRate = 48000.0;
-    Zarv::DelayLine reverbPreDelay;
-    std::array<Zarv::DelayLine, 8> reverbLines;
+    Zarv::ReverbState reverb; // pre-delay, lines, damping filters and modulation phases
     std::array<float, 8> reverbBaseLength{};
-    std::array<float, 8> reverbLowpass{};
-    std::array<float, 8> reverbPhase{};
 
     std::array<std::vector<float>, 2> limiterDelay;
     std::vector<float> limiterPeaks;
@@ -186,9 +184,6 @@ private:
 
     void limitLoud (float* left, float* right, int n) noexcept;
     void rebuildLimiterQueue() noexcept;
-    float runReverb (float* left, float* right, int n, const std::array<float, 8>& length,
-                     const std::array<float, 8>& gain, const std::array<float, 8>& increment, float damping,
-                     float preDelay, float wet, float dry) noexcept;
     void sleepReverbIfQuiet (float inputPeak, float writtenPeak, int n) noexcept;
     // ---- end of delay, reverb and output limiter ----
 

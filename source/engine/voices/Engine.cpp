@@ -95,7 +95,10 @@ void Engine::noteOn (int note, float velocity) noexcept
     for (auto& voice : voices)
         if (voice.active && voice.gate && voice.note == note)
             voice.release();
-    startVoice (chooseVoice(), note, velocity);
+    auto& chosen = chooseVoice();
+    if (chosen.active)
+        fadeOut (chosen);
+    startVoice (chosen, note, velocity);
 }
 
 Voice& Engine::chooseVoice() noexcept
@@ -219,6 +222,8 @@ void Engine::allNotesOff() noexcept
     heldNotes.clear();
     for (auto& voice : voices)
         voice.active = false;
+    for (auto& voice : fadingVoices)
+        voice.active = false;
     for (auto& position : voicePos)
         position.store (-1.0f);
 }
@@ -282,8 +287,9 @@ void Engine::renderInternalBlock() noexcept
         rebuildDbTable();
     advanceLfo (lfoPhase, lfoValue, lfoTarget);
 
-    const bool anyActive =
-        std::any_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; });
+    const auto sounds = [] (const Voice& v) { return v.active; };
+    const bool anyActive = std::any_of (voices.begin(), voices.end(), sounds) ||
+                           std::any_of (fadingVoices.begin(), fadingVoices.end(), sounds);
     if (!anyActive)
     {
         // Nothing sounds: the block stays silent, and a silent block is cleared only once.
@@ -293,9 +299,15 @@ void Engine::renderInternalBlock() noexcept
             blockRight.fill (0.0f);
             blockIsSilent = true;
         }
-        publish();
+        if (!publishedIdle) // idle voices change nothing that is published
+        {
+            publish();
+            publishedIdle = true;
+        }
         return;
     }
+    publishedIdle = false;
+    updateEnvelopeRates();
 
     blockLeft.fill (0.0f);
     blockRight.fill (0.0f);
@@ -303,6 +315,9 @@ void Engine::renderInternalBlock() noexcept
     for (auto& voice : voices)
         if (voice.active)
             runVoiceBlock (voice);
+    for (size_t i = 0; i < fadingVoices.size(); ++i)
+        if (fadingVoices[i].active)
+            runFadingVoice (fadingVoices[i], fadeGain[i]);
 
     float loudest = 0.0f;
     for (int i = 0; i < kBlockSize; ++i)
@@ -425,15 +440,32 @@ void Engine::advanceScanEnvelope (Voice& voice, float dt) const noexcept
     }
 }
 
-void Engine::applyAmpEnvelope (Voice& voice) noexcept
+void Engine::updateEnvelopeRates() noexcept
 {
     const float sr = float (sampleRate);
-    const float gain = std::pow (10.0f, settings.patchLevel / 20.0f) * kVoiceGain *
-                       (1.0f - (1.0f - voice.velocity) * settings.velAmt);
-    const float attackStep = 1.0f / (std::max (settings.atk, 0.0005f) * sr);
-    const float decayFactor = std::exp (-kEnvelopeDecayLog / (std::max (settings.dec, 0.001f) * sr));
-    const float releaseFactor = std::exp (-kEnvelopeDecayLog / (std::max (settings.rel, 0.003f) * sr));
+    envelope.levelGain = std::pow (10.0f, settings.patchLevel / 20.0f) * kVoiceGain;
+    envelope.attackStep = 1.0f / (std::max (settings.atk, 0.0005f) * sr);
+    envelope.decayFactor = std::exp (-kEnvelopeDecayLog / (std::max (settings.dec, 0.001f) * sr));
+    envelope.releaseFactor = std::exp (-kEnvelopeDecayLog / (std::max (settings.rel, 0.003f) * sr));
+}
+
+void Engine::applyAmpEnvelope (Voice& voice) noexcept
+{
+    const float gain = envelope.levelGain * (1.0f - (1.0f - voice.velocity) * settings.velAmt);
+    const float attackStep = envelope.attackStep;
+    const float decayFactor = envelope.decayFactor;
+    const float releaseFactor = envelope.releaseFactor;
     const float sustain = settings.sus;
+
+    if (voice.ampStage == 1 && voice.ampLevel == sustain) // held at the sustain level: it stays there
+    {
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            blockLeft[size_t (i)] += mixLeft[size_t (i)] * sustain * gain;
+            blockRight[size_t (i)] += mixRight[size_t (i)] * sustain * gain;
+        }
+        return;
+    }
 
     // The level of every sample first (a recurrence), then the gain applied in one sweep.
     std::array<float, kBlockSize> levels;

@@ -135,10 +135,17 @@ public:
     std::array<ChannelMap, kOscillators> channelMaps;
     std::array<std::array<float, kChannelMapColumns>, kOscillators> columnMax{};
 
+    // Count the changes of each oscillator's table and of the maps, so stored cycles know their source.
+    std::array<std::uint32_t, kOscillators> tableRevision{};
+    std::uint32_t mapRevision = 0;
+
     std::array<float, 256> dbTable{}; // map byte to gain for lastRange
     float lastRange = -1.0f;
 
     std::array<Voice, kVoices> voices;
+    // A stolen voice hands its sound to its fading twin, which plays it out over a few milliseconds
+    // while the new note starts at once in the voice itself.
+    std::array<Voice, kVoices> fadingVoices;
     std::vector<int> heldNotes; // mono mode, oldest first
 
 private:
@@ -165,7 +172,10 @@ private:
     void advanceLfo (double& phase, float& value, float& target) noexcept;
     void runVoiceBlock (Voice& voice) noexcept;
     void advanceScanEnvelope (Voice& voice, float dt) const noexcept;
+    void updateEnvelopeRates() noexcept;
     void applyAmpEnvelope (Voice& voice) noexcept;
+    void fadeOut (Voice& stolen) noexcept;
+    void runFadingVoice (Voice& voice, float& gain) noexcept;
     void advanceMapPosition (Voice& voice, float dt) const noexcept;
     void publish() noexcept;
     Voice& chooseVoice() noexcept;
@@ -178,6 +188,10 @@ private:
                      float highest) noexcept;
     void runOscillator (Voice& voice, int o, const VoiceBlockValues& values, bool& keep) noexcept;
     void computeCycles (Voice& voice, int o, int slot, const VoiceBlockValues& values) noexcept;
+    // Restores or copies a stored cycle computed from the same inputs; false when there is none.
+    bool reuseTonalCycle (Voice& voice, int o, int slot, const CycleInputs& inputs) noexcept;
+    void computeTonalCycle (CycleSlot& tonal, int o, const VoiceBlockValues& values, double f, int H, int N,
+                            float wT, float halfL, float halfR) noexcept;
     void computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockValues& values, double f, int H,
                             float wT, float halfL, float halfR) noexcept;
     void playBlock (const CycleSlot& fadingOut, const CycleSlot& fadingIn, double& phase, double frequency,
@@ -201,8 +215,19 @@ private:
     std::array<float, kBlockSize> mixRight{};
     std::array<float, kBlockSize> blockLeft{};
     std::array<float, kBlockSize> blockRight{};
+    // The amplitude envelope's gain and rates for the current internal block, the same for every voice.
+    struct EnvelopeRates
+    {
+        float levelGain = 0.0f;
+        float attackStep = 0.0f;
+        float decayFactor = 0.0f;
+        float releaseFactor = 0.0f;
+    };
+    EnvelopeRates envelope;
+    std::array<float, kVoices> fadeGain{}; // what is left of each fading voice's fade, 1 .. 0
     int blockIndex = kBlockSize;
     bool blockIsSilent = false; // blockLeft and blockRight hold only zeros
+    bool publishedIdle = false; // the display values of a silent engine are already published
     std::uint32_t voiceCounter = 0;
     std::uint32_t random = kRandomSeed;
     double lfoPhase = 0.0;

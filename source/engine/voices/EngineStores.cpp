@@ -25,6 +25,7 @@ void Engine::rebuildDbTable() noexcept
 
 void Engine::setMaps (const std::array<ChannelMap, kOscillators>& maps) noexcept
 {
+    ++mapRevision;
     for (int o = 0; o < kOscillators; ++o)
     {
         const auto& source = maps[size_t (o)];
@@ -48,6 +49,7 @@ void Engine::adoptTable (int oscillator, const Wavetable& table, const std::vect
     if (oscillator < 0 || oscillator >= kOscillators)
         return;
     const size_t o = size_t (oscillator);
+    ++tableRevision[o];
     const size_t n = table.size();
     const int frames = n >= size_t (kTableFloats) ? kMaxFrames : int (n / size_t (kFrameFloats));
     std::copy_n (table.begin(), size_t (frames) * kFrameFloats, tables[o].begin());

@@ -176,8 +176,14 @@ void Engine::runOscillator (Voice& voice, int o, const VoiceBlockValues& values,
 
     playBlock (voice.noiseSlots[oi][size_t (fadingOut)], voice.noiseSlots[oi][size_t (fadingIn)],
                voice.noisePhase[oi], voice.noiseFreq[oi], values.blockPhase, osc.level);
-    playBlock (voice.tonalSlots[oi][size_t (fadingOut)], voice.tonalSlots[oi][size_t (fadingIn)],
-               voice.tonalPhase[oi], voice.tonalFreq[oi], values.blockPhase, osc.level);
+    // Two slots holding the same cycle are played from one of them.
+    const auto& outgoing = voice.tonalSlots[oi][size_t (fadingOut)];
+    const auto& incoming = voice.tonalSlots[oi][size_t (fadingIn)];
+    const auto& inputs = voice.tonalInputs[oi];
+    const bool sameCycle = outgoing.length > 0 && incoming.length == outgoing.length &&
+                           inputs[size_t (fadingOut)].sameAs (inputs[size_t (fadingIn)]);
+    playBlock (outgoing, sameCycle ? outgoing : incoming, voice.tonalPhase[oi], voice.tonalFreq[oi],
+               values.blockPhase, osc.level);
 
     if (values.blockPhase == 1)
         voice.currentSlot[oi] = fadingIn;
@@ -236,6 +242,31 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
     }
 
     const float q = noiseAmount (wT);
+    CycleInputs inputs;
+    inputs.valid = true;
+    inputs.thru = osc.thru;
+    inputs.harmonics = H;
+    inputs.length = N;
+    inputs.frame = e;
+    inputs.frames = F;
+    inputs.column0 = values.column.c0;
+    inputs.column1 = values.column.c1;
+    inputs.tableRevision = tableRevision[oi];
+    inputs.mapRevision = mapRevision;
+    inputs.frequency = f;
+    inputs.frameFraction = t;
+    inputs.tonalWeight = wT;
+    inputs.gainLeft = halfL;
+    inputs.gainRight = halfR;
+    inputs.columnFraction = values.column.fc;
+    inputs.keytrack = values.rows.keytrack;
+    inputs.log2Voice = values.rows.log2Voice;
+    inputs.rowOffset = values.rows.rowOffset;
+    inputs.range = lastRange;
+    const bool reused = reuseTonalCycle (voice, o, slot, inputs);
+    if (reused && q <= kMinNoiseAmount)
+        return;
+
     if (osc.thru)
     {
         // Harmonics span log2 f .. log2 (f H); noise partials start at most six octaves lower
@@ -254,6 +285,40 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
     // The interpolated frame; its magnitudes also shape the noise part.
     interpolateFrame (A, B, t, H, harmonicA.data(), harmonicB.data(), magnitude.data());
 
+    if (!reused)
+    {
+        computeTonalCycle (voice.tonalSlots[oi][size_t (slot)], o, values, f, H, N, wT, halfL, halfR);
+        voice.tonalInputs[oi][size_t (slot)] = inputs;
+    }
+    computeNoiseCycle (voice, o, slot, values, f, H, wT, halfL, halfR);
+}
+
+bool Engine::reuseTonalCycle (Voice& voice, int o, int slot, const CycleInputs& inputs) noexcept
+{
+    auto& stored = voice.tonalInputs[size_t (o)];
+    auto& tonal = voice.tonalSlots[size_t (o)][size_t (slot)];
+    if (stored[size_t (slot)].sameAs (inputs)) // the slot still holds this very cycle
+    {
+        tonal.length = inputs.length;
+        return true;
+    }
+    if (stored[size_t (1 - slot)].sameAs (inputs)) // the cycle fading out is the one wanted
+    {
+        const auto& other = voice.tonalSlots[size_t (o)][size_t (1 - slot)];
+        const auto count = std::ptrdiff_t (inputs.length + 1);
+        std::copy_n (other.left.begin(), count, tonal.left.begin());
+        std::copy_n (other.right.begin(), count, tonal.right.begin());
+        tonal.length = inputs.length;
+        stored[size_t (slot)] = inputs;
+        return true;
+    }
+    return false;
+}
+
+void Engine::computeTonalCycle (CycleSlot& tonal, int o, const VoiceBlockValues& values, double f, int H,
+                                int N, float wT, float halfL, float halfR) noexcept
+{
+    const auto& osc = settings.osc[size_t (o)];
     float* re = workRe.data();
     float* im = workIm.data();
     if (wT > 0.0f)
@@ -267,17 +332,10 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
                              halfL, halfR, re, im, N);
     }
 
-    auto& tonal = voice.tonalSlots[oi][size_t (slot)];
     if (wT > 0.0f)
-    {
         transformIntoSlot (tonal, re, im, N, H);
-    }
     else
-    {
         storeSilentCycle (tonal, N);
-    }
-
-    computeNoiseCycle (voice, o, slot, values, f, H, wT, halfL, halfR);
 }
 
 void Engine::computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockValues& values, double f,

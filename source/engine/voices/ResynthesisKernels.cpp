@@ -246,21 +246,29 @@ void playCrossFadeOf (const CycleView& fadingOut, const CycleView& fadingIn, std
     const __m128i step4 = _mm_set1_epi64x (std::int64_t (4 * step));
     const __m128 gain = _mm_set1_ps (level);
     const bool sameLength = hasOld && fadingOut.log2Length == fadingIn.log2Length;
+    // One stored cycle in both halves of the fade: what is read for the old one serves the new one.
+    const bool sameCycle = hasOld && hasNew && fadingOut.left == fadingIn.left && sameLength;
     for (; i + 3 < count; i += 4)
     {
         __m128 outL = _mm_setzero_ps(), outR = _mm_setzero_ps();
         alignas (16) int oldIndex[4], newIndex[4];
         __m128 oldFraction = _mm_setzero_ps(), newFraction = _mm_setzero_ps();
+        __m128 oldL = _mm_setzero_ps(), oldR = _mm_setzero_ps();
         if (hasOld)
         {
             positions (fadingOut.log2Length, phases01, phases23, oldIndex, oldFraction);
-            __m128 l, r;
-            readFour (fadingOut, oldIndex, oldFraction, l, r);
+            readFour (fadingOut, oldIndex, oldFraction, oldL, oldR);
             const __m128 w = _mm_loadu_ps (wOut + i);
-            outL = _mm_mul_ps (l, w);
-            outR = _mm_mul_ps (r, w);
+            outL = _mm_mul_ps (oldL, w);
+            outR = _mm_mul_ps (oldR, w);
         }
-        if (hasNew)
+        if (hasNew && sameCycle)
+        {
+            const __m128 w = _mm_loadu_ps (wIn + i);
+            outL = _mm_add_ps (outL, _mm_mul_ps (oldL, w));
+            outR = _mm_add_ps (outR, _mm_mul_ps (oldR, w));
+        }
+        else if (hasNew)
         {
             // Cycles of the same length are read at the same positions.
             const int* index = oldIndex;

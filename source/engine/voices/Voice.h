@@ -41,6 +41,7 @@ struct Voice
     std::array<double, kOscillators> noisePhase{};
     std::array<double, kOscillators> tonalFreq{};
     std::array<double, kOscillators> noiseFreq{};
+    std::array<std::array<CycleInputs, 2>, kOscillators> tonalInputs{};
 
     void release() noexcept
     {
@@ -61,6 +62,8 @@ struct Voice
                 slot.length = 0;
         tonalPhase.fill (0.0);
         noisePhase.fill (0.0);
+        for (auto& inputs : tonalInputs)
+            inputs[0].valid = inputs[1].valid = false;
     }
 };
 

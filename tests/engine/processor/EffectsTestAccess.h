@@ -12,10 +12,10 @@ struct EffectsTestAccess
     {
         return p.delayLines[(size_t)c];
     }
-    static const Zarv::DelayLine& preDelay (const ZarvProcessor& p) { return p.reverbPreDelay; }
+    static const Zarv::DelayLine& preDelay (const ZarvProcessor& p) { return p.reverb.preDelay; }
     static const Zarv::DelayLine& reverbLine (const ZarvProcessor& p, int m)
     {
-        return p.reverbLines[(size_t)m];
+        return p.reverb.lines[(size_t)m];
     }
     static float reverbBaseLength (const ZarvProcessor& p, int m) { return p.reverbBaseLength[(size_t)m]; }
     static int limiterLength (const ZarvProcessor& p) { return p.limiterLength; }

@@ -1,4 +1,5 @@
 #include "engine/processor/EffectsTestAccess.h"
+#include "engine/processor/ReferenceOutputStages.h"
 #include "engine/processor/ZarvProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/CaseNames.h"
@@ -559,3 +560,80 @@ TEST (EffectsProcessing, AllocatesNothingAfterPreparation)
 }
 
 } // namespace
+
+namespace
+{
+// A decaying tone burst of the given length and level, then silence up to the signal's end.
+void addBurst (Stereo& s, size_t from, size_t length, float level)
+{
+    for (size_t i = 0; i < length && from + i < s.left.size(); ++i)
+    {
+        const float envelope = level * std::exp (-3.0f * (float)i / (float)length);
+        s.left[from + i] += envelope * std::sin (0.05f * (float)i);
+        s.right[from + i] += envelope * std::sin (0.031f * (float)i + 1.0f);
+    }
+}
+
+double errorToSignalDb (const Stereo& out, const Stereo& reference)
+{
+    double error = 0.0, signal = 0.0;
+    for (size_t i = 0; i < out.left.size(); ++i)
+    {
+        const double dl = (double)out.left[i] - reference.left[i];
+        const double dr = (double)out.right[i] - reference.right[i];
+        error += dl * dl + dr * dr;
+        signal +=
+            (double)reference.left[i] * reference.left[i] + (double)reference.right[i] * reference.right[i];
+    }
+    return 10.0 * std::log10 (std::max (error, 1e-300) / signal);
+}
+
+struct RestCase
+{
+    const char* name;
+    float level;
+    double silenceSeconds;
+};
+
+class StagesAfterRest : public ::testing::TestWithParam<RestCase>
+{
+};
+} // namespace
+
+// The delay and reverb rest through a long silence and the limiter passes it untouched; the sound
+// after it must match stages that never rested, modulation phases and all.
+TEST_P (StagesAfterRest, MatchTheReferenceStagesWithinAHundredDecibels)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const auto& c = GetParam();
+    auto p = preparedProcessor (rate);
+    auto& fx = withDelayAndReverb (*p, 0.5f, 0.5f, 0.45f);
+    Zarv::Testing::ReferenceOutputStages reference (rate);
+
+    const auto silence = (size_t)(c.silenceSeconds * rate);
+    const size_t burst = 24000;
+    Stereo in (burst + silence + 3 * burst);
+    addBurst (in, 0, burst, c.level);
+    addBurst (in, burst + silence, burst, c.level);
+
+    Stereo out = in, expected = in;
+    for (size_t start = 0; start < in.left.size(); start += block)
+    {
+        const int n = (int)std::min ((size_t)block, in.left.size() - start);
+        p->applyDelay (out.left.data() + start, out.right.data() + start, n);
+        p->applyReverb (out.left.data() + start, out.right.data() + start, n);
+        p->applyLimiter (out.left.data() + start, out.right.data() + start, n);
+        reference.delay (fx, 120.0, expected.left.data() + start, expected.right.data() + start, n);
+        reference.reverb (fx, expected.left.data() + start, expected.right.data() + start, n);
+        reference.limiter (expected.left.data() + start, expected.right.data() + start, n);
+    }
+    EXPECT_LT (errorToSignalDb (out, expected), -100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Effects, StagesAfterRest,
+                          ::testing::Values (RestCase{"quietBurstsAfterShortRest", 0.3f, 8.0},
+                                             RestCase{"loudBurstsAfterShortRest", 3.0f, 8.0},
+                                             RestCase{"quietBurstsAfterLongRest", 0.3f, 60.0}),
+                          [] (const ::testing::TestParamInfo<RestCase>& info)
+                          { return std::string (info.param.name); });

@@ -179,19 +179,20 @@ Outcome play (int program, const Scenario& scenario)
     return outcome;
 }
 
-// The engine's output of today's code, recorded per program in the order of scenarios().
+// The engine's output, recorded per program in the order of scenarios(). A stolen voice fades out
+// instead of stopping at once, so the scenarios that take voices over were recorded again then.
 const std::map<std::string, std::vector<std::uint64_t>>& recordedFingerprints()
 {
     static const std::map<std::string, std::vector<std::uint64_t>> table{
         {"Init",
          {0xd0845de5a967a325ull, 0xa649f979c7c1b096ull, 0xc39d33fad456f2b8ull, 0x1be57f73b638be6eull,
-          0x14755ca30fd3d69eull}},
+          0x834ace7b1106b912ull}},
         {"Copper pluck",
          {0xd0845de5a967a325ull, 0x152432b96d21fa3bull, 0xfb85e0cac37cae80ull, 0xc01f560de0ea41ceull,
-          0xc415d54facf5fc6dull}},
+          0xc6f383bb249fddeaull}},
         {"Glass bell",
-         {0xd0845de5a967a325ull, 0xe14c28d3c5e9586bull, 0x7c77450e6d805832ull, 0xd03eaa09f4678f43ull,
-          0xcf438ec2771a6c2full}},
+         {0xd0845de5a967a325ull, 0xe14c28d3c5e9586bull, 0x7c77450e6d805832ull, 0x7ff046c004310fa6ull,
+          0xb10f38b46dbb2a22ull}},
         {"Rubber bass",
          {0xd0845de5a967a325ull, 0xa1ea12241d461104ull, 0x55d027beb9b3d78eull, 0x71f7c80dfeac49c4ull,
           0x9f93fae8fdcb2531ull}},
@@ -200,25 +201,25 @@ const std::map<std::string, std::vector<std::uint64_t>>& recordedFingerprints()
           0xdc76a05e49e286f1ull}},
         {"Breath flute",
          {0xd0845de5a967a325ull, 0xf98ee28bf9d3dff7ull, 0xdd375e791fc96dc2ull, 0x42bf7919ee261349ull,
-          0xa923f731ed3d3307ull}},
+          0xb3446c6343be7c0aull}},
         {"Talking pad",
-         {0xd0845de5a967a325ull, 0x470d201d178596c5ull, 0xf12823b0f94d8e77ull, 0x2444d10f92b8c6c1ull,
-          0x877266b33ea4f090ull}},
+         {0xd0845de5a967a325ull, 0x470d201d178596c5ull, 0xf12823b0f94d8e77ull, 0x331b83925b39e162ull,
+          0x1b4a8cab08df941eull}},
         {"Aurora pad",
-         {0xd0845de5a967a325ull, 0x2a056611e0d581e3ull, 0x1c50b830b06be173ull, 0x8ea02a02ab9c756aull,
-          0x370e0b35d925fe80ull}},
+         {0xd0845de5a967a325ull, 0x2a056611e0d581e3ull, 0x1c50b830b06be173ull, 0xa7ca21bde673fc5cull,
+          0x6f629f0ad828572eull}},
         {"Zap",
          {0xd0845de5a967a325ull, 0xcec928d4816121dfull, 0xf5b7fb8319246d57ull, 0x9712366ef3b6fcd5ull,
           0xf1742d40dd32a2ccull}},
         {"Hollow keys",
          {0xd0845de5a967a325ull, 0x925f825cebfb591full, 0xf8094c35aa8613e2ull, 0x74fff1db65c2009cull,
-          0x475b948ef9de0119ull}},
+          0xc67dc7f01ccc5fd4ull}},
         {"Vowel scan",
-         {0xd0845de5a967a325ull, 0x96cfd615a02e80bdull, 0xce51e5c506e40db5ull, 0x56fdcbfe0f226c82ull,
-          0xffa0b21aaf7dd9ccull}},
+         {0xd0845de5a967a325ull, 0x96cfd615a02e80bdull, 0xce51e5c506e40db5ull, 0xc530755271a3725aull,
+          0x3f36776a40674fb1ull}},
         {"Sweep pluck",
          {0xd0845de5a967a325ull, 0xb87cec661bb4dfdeull, 0xc7cbc24435e64245ull, 0x549cbf31b41c4bc9ull,
-          0x38578c7415c839e8ull}},
+          0xfcb5854b11732309ull}},
     };
     return table;
 }

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace Zarv;
 using namespace Zarv::Testing;
@@ -139,6 +142,64 @@ TEST (EngineVoices, PolyStealsQuietestReleasedVoiceThenOldest)
         EXPECT_EQ (oldest.noisePhase[size_t (o)], 0.0);
     }
 }
+
+namespace
+{
+// The largest change between neighbouring samples of either channel in [from, to).
+float largestStep (const std::vector<float>& left, const std::vector<float>& right, size_t from, size_t to)
+{
+    float step = 0.0f;
+    for (size_t i = std::max<size_t> (from, 1); i < to; ++i)
+        step = std::max ({step, std::abs (left[i] - left[i - 1]), std::abs (right[i] - right[i - 1])});
+    return step;
+}
+
+struct StealCase
+{
+    const char* name;
+    int firstNote;
+    int stealingNote;
+};
+
+class EngineSteal : public ::testing::TestWithParam<StealCase>
+{
+};
+} // namespace
+
+// Twelve held notes, then a thirteenth: the oldest voice gives way without a step larger than the
+// music's own, and the new note still takes the oldest voice at once.
+TEST_P (EngineSteal, StolenVoiceFadesOutWithoutAStep)
+{
+    const auto& c = GetParam();
+    // Pure sines: the music moves smoothly, so a voice cut off between two samples stands out.
+    Wavetable sine (size_t (kFrameFloats), 0.0f);
+    sine[1] = 1.0f;
+    auto engine = std::make_unique<Engine>();
+    loadEngine (*engine, kRate, sine);
+    engine->settings.atk = 0.05f; // the new note's own attack stays smooth
+    const int held = 24000, after = 9600;
+    std::vector<float> left (size_t (held + after), 0.0f), right (size_t (held + after), 0.0f);
+    for (int v = 0; v < Engine::kVoices; ++v)
+        engine->noteOn (c.firstNote + v, 1.0f);
+    engine->render (left.data(), right.data(), held);
+    engine->noteOn (c.stealingNote, 1.0f);
+    EXPECT_EQ (engine->voices[0].note, c.stealingNote);
+    engine->render (left.data() + held, right.data() + held, after);
+
+    // The music's own steps: the chord before, and the chord with the new note once it has risen.
+    const float music = std::max (largestStep (left, right, size_t (held - 9600), size_t (held)),
+                                  largestStep (left, right, size_t (held + 4800), size_t (held + after)));
+    const float steal = largestStep (left, right, size_t (held), size_t (held + 480));
+    EXPECT_GT (music, 0.0f);
+    EXPECT_LE (steal, 1.1f * music) << "music " << music << ", steal " << steal;
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, EngineSteal,
+                          ::testing::Values (StealCase{"lowChordHighNote", 36, 84},
+                                             StealCase{"midChordMidNote", 48, 60},
+                                             StealCase{"highChordLowNote", 72, 40}),
+                          [] (const ::testing::TestParamInfo<StealCase>& info)
+                          { return std::string (info.param.name); });
 
 TEST (EngineVoices, RepeatedPolyNoteReleasesTheOldVoice)
 {
