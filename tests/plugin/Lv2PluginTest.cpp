@@ -347,6 +347,12 @@ TEST (Lv2Plugin, RunsWithoutAllocatingUnderAHost)
         EXPECT_EQ (host.lastRunAllocations(), 0u) << frames << " frames";
     }
 
+    host.setControl ("enabled", 0.0f); // a short bypassed block, then a full one
+    host.run (32);
+    host.setControl ("enabled", 1.0f);
+    host.run (kBlock);
+    EXPECT_EQ (host.lastRunAllocations(), 0u) << "after a bypassed block";
+
     std::vector<Zarv::Testing::MidiEvent> burst;
     for (int i = 0; i < 3000; ++i)
         burst.push_back (i % 2 == 0 ? Lv2TestHost::noteOn (i * kBlock / 3000, 30 + (i / 2) % 60, 80)

@@ -509,6 +509,13 @@ std::uint32_t Lv2TestHost::restoreStateText (const std::string& stateText)
                                impl->features.data());
 }
 
+void Lv2TestHost::setControl (const std::string& symbol, float value)
+{
+    for (auto& port : impl->ports)
+        if (port.kind == PortKind::controlIn && port.symbol == symbol)
+            port.control = value;
+}
+
 void Lv2TestHost::requestParameterValues()
 {
     impl->pendingGet = true;

@@ -58,6 +58,9 @@ public:
     // session does, and returns the interface's status (0 is success).
     std::uint32_t restoreStateText (const std::string& stateText);
 
+    // Sets a control input port (by symbol, e.g. "enabled") for the following runs.
+    void setControl (const std::string& symbol, float value);
+
     // Sends a patch:Set for a parameter property (full URI) with a float value in the next run().
     void setParameter (const std::string& propertyUri, float value);
 

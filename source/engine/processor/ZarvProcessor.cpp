@@ -413,6 +413,8 @@ void ZarvProcessor::releaseResources() {}
 void ZarvProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     fillSilence (buffer);
+    if (wrapperType == wrapperType_LV2)
+        keepClientBufferAtPreparedLength (buffer, buffer.getNumSamples());
 }
 
 void ZarvProcessor::releaseSustainedNotes()
