@@ -25,8 +25,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(zarv_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
 endif()
 
+# The known faults outside the project's code that UndefinedBehaviourSanitizer lets pass; the test
+# and fuzz programs of sanitized builds name it in their runtime defaults (tests/support/SanitizerOptions.cpp).
+set(ZARV_UBSAN_SUPPRESSIONS "${ZARV_ROOT}/cmake/ubsan.supp")
+
 option(ZARV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviourSanitizer" OFF)
 if(ZARV_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    add_compile_definitions(ZARV_UBSAN_SUPPRESSIONS="${ZARV_UBSAN_SUPPRESSIONS}")
 endif()

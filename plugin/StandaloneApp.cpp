@@ -1,6 +1,7 @@
 // The standalone program's application: the framework's standalone window, given a settings file
 // whose saved sound has been checked before the window reads it.
 #include "engine/state/SafeBase64.h"
+#include "engine/state/StateXmlCheck.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -14,6 +15,23 @@ namespace
 {
 // The key under which the framework's window keeps the sound between sessions.
 constexpr const char* kSavedSoundKey = "filterState";
+// A settings file holds window places, the audio set-up and one saved sound of at most a few MB.
+constexpr juce::int64 kMaxSettingsBytes = 64 * 1024 * 1024;
+
+// The framework's XML parser is safe only on the plain form it writes itself: on other text it
+// can loop forever or read past its buffer. A settings file in any other form is renamed, not
+// read, and the program starts with fresh settings; the damaged file stays for the user.
+void setAsideUnreadableSettings (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return;
+    juce::MemoryBlock text;
+    const bool readable = file.getSize() <= kMaxSettingsBytes && file.loadFileAsData (text) &&
+                          Zarv::isSafeXmlText (static_cast<const char*> (text.getData()), text.getSize());
+    if (!readable)
+        file.moveFileTo (
+            file.getNonexistentSibling().withFileExtension (file.getFileExtension() + ".damaged"));
+}
 
 // The framework's window decodes the saved sound with a decoder that allocates whatever size the
 // text declares and aborts the program on a damaged one. Such a text is replaced by an empty one,
@@ -40,6 +58,7 @@ public:
 #if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
 #endif
+        setAsideUnreadableSettings (options.getDefaultFile());
         appProperties.setStorageParameters (options);
     }
 

@@ -39,7 +39,7 @@ juce::Image decodeMapPicture (const void* data, std::size_t size)
     if (data == nullptr)
         return {};
     if (isPng (data, size))
-        return decodePng (data, size);
+        return decodePng (data, size, kMaxMapPictureSide, kMaxMapPicturePixels);
     if (isJpeg (data, size))
         return decodeJpeg (data, size);
     if (isGif (data, size))

@@ -14,6 +14,10 @@ namespace Zarv
 // A picture of the largest side the decoders take is far smaller; anything larger is not one.
 constexpr std::int64_t kMaxMapPictureFileBytes = 64 * 1024 * 1024;
 
+// Pictures chosen as maps may be photographs: PNGs up to these bounds are read whole and scaled.
+constexpr int kMaxMapPictureSide = 16384;
+constexpr std::int64_t kMaxMapPicturePixels = 40 * 1000 * 1000;
+
 // The picture in the bytes, its format recognised by content (PNG, JPEG or GIF), or an invalid
 // image for any other, damaged or truncated content.
 juce::Image decodeMapPicture (const void* data, std::size_t size);

@@ -46,7 +46,7 @@ juce::Image toFrameworkImage (const std::vector<std::uint8_t>& pixels, int width
 
 } // namespace
 
-juce::Image decodePng (const void* data, std::size_t size)
+juce::Image decodePng (const void* data, std::size_t size, int maxSide, std::int64_t maxPixels)
 {
     if (data == nullptr || size == 0)
         return {};
@@ -57,7 +57,8 @@ juce::Image decodePng (const void* data, std::size_t size)
 
     const auto width = png.image.width;
     const auto height = png.image.height;
-    if (width == 0 || height == 0 || width > png_uint_32 (kMaxPngSide) || height > png_uint_32 (kMaxPngSide))
+    if (width == 0 || height == 0 || maxSide < 1 || width > png_uint_32 (maxSide) ||
+        height > png_uint_32 (maxSide) || std::int64_t (width) * std::int64_t (height) > maxPixels)
         return {};
 
     const bool hasAlpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;

@@ -2,6 +2,7 @@
 #include "map/MapPicture.h"
 #include "map/MapTestHelpers.h"
 #include "map/PictureFixtures.h"
+#include "map/PngDecoder.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,20 @@ TEST_P (MapPictureKinds, DamagedOrTruncatedAreRefused)
 INSTANTIATE_TEST_SUITE_P (MapPictureFile, MapPictureKinds, testing::ValuesIn (kKinds),
                           [] (const testing::TestParamInfo<Kind>& info)
                           { return std::string (info.param.name); });
+
+// Photographs are larger than the side a saved state's map may have; they load and are scaled.
+TEST (MapPictureFile, PngsLargerThanAStatesMapLoadWithinTheirBounds)
+{
+    ZarvTest::TempFolder folder;
+    const auto wide = Zarv::readMapPictureFile (folder.write ("wide.png", blockOf (pngOf (5000, 40))));
+    ASSERT_TRUE (wide.has_value());
+    EXPECT_NEAR (wide->at (128, 96, 0), int (kQuarterColours[0] >> 16), 12);
+
+    EXPECT_FALSE (Zarv::readMapPictureFile (
+                      folder.write ("too-wide.png", blockOf (pngOf (Zarv::kMaxMapPictureSide + 1, 2))))
+                      .has_value());
+    EXPECT_FALSE (Zarv::decodePng (pngOf (5000, 40).data(), pngOf (5000, 40).size()).isValid());
+}
 
 TEST (MapPictureFile, WhatIsNoPictureIsRefused)
 {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the standalone program under a virtual X display and checks that it stays up and shows
-# a top-level window titled "Zarv". Usage: standalone_smoke.sh PROGRAM [SECONDS [SAVED_SOUND]]
-# With SAVED_SOUND, the settings file holds that text as the saved sound the program starts with.
+# a top-level window titled "Zarv". Usage: standalone_smoke.sh PROGRAM [SECONDS [SETTINGS_FILE]]
+# With SETTINGS_FILE, the program starts with that file as its settings file.
 set -u
 program=$1
 seconds=${2:-10}
@@ -11,12 +11,7 @@ trap 'rm -rf "$home"' EXIT
 
 if [ $# -ge 3 ]; then
     mkdir -p "$home/.config"
-    cat > "$home/.config/Zarv.settings" <<SETTINGS
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="filterState" val="$3"/>
-</PROPERTIES>
-SETTINGS
+    cp "$3" "$home/.config/Zarv.settings"
 fi
 
 # Inside xvfb-run: start the program, wait for its window, keep it up, then stop it.

@@ -180,8 +180,9 @@ TEST (WavetableFile, SurgeFilesAreTakenByTheirExtensionInAnyCase)
 {
     TempFolder folder;
     const auto wave = testSound (256);
-    juce::MemoryBlock samples = floatBytes (wave);
-    samples.append (samples.getData(), samples.getSize());
+    const juce::MemoryBlock frame = floatBytes (wave);
+    juce::MemoryBlock samples = frame; // two equal frames, appended from a separate block
+    samples.append (frame.getData(), frame.getSize());
     const auto file = folder.write ("pad.WT", surgeBytes (256, 2, 0, samples));
 
     const auto result = Zarv::readWavetableFile (file);
