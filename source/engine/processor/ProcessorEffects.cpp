@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -117,6 +118,15 @@ bool allZero (const float* left, const float* right, int n) noexcept
     return sum == 0.0f;
 }
 
+// 2^exponent for the exponents of normal floats, built from its bits.
+double powerOfTwo (int exponent) noexcept
+{
+    const auto bits = (std::uint64_t) (exponent + 1023) << 52;
+    double value = 0.0;
+    std::memcpy (&value, &bits, sizeof value);
+    return value;
+}
+
 // Leaves phase exactly where n repetitions of { phase += increment; if (phase >= 1) phase -= 1; }
 // leave it, in a few steps (0 <= phase < 1, 0 < increment < 1). Within one binade every sum rounds
 // to the same grid, so k additions that stay inside it move the phase by k rounded increments.
@@ -126,19 +136,28 @@ void advancePhase (float& phase, float increment, int n) noexcept
     {
         if (phase > 0.0f)
         {
-            int exponent = 0;
-            std::frexp (phase, &exponent); // phase lies in [top / 2, top)
-            const double top = std::ldexp (1.0, exponent);
-            const double grid = std::ldexp (1.0, exponent - 24); // the spacing of floats there
+            // phase lies in [top / 2, top); read from its bits, as frexp would give it.
+            std::uint32_t bits = 0;
+            std::memcpy (&bits, &phase, sizeof bits);
+            const int exponent = (int)((bits >> 23) & 0xFFu) - 126;
+            const double top = powerOfTwo (exponent);
+            const double grid = powerOfTwo (exponent - 24); // the spacing of floats there
             const double units = (double)increment / grid;
-            const double whole = std::floor (units);
+            if (!(units < 1.0e15)) // a phase so small that the grid is far finer than the step
+            {
+                phase += increment;
+                --n;
+                continue;
+            }
+            const double whole = (double)(std::int64_t)units; // units is positive: truncation floors
             const double fraction = units - whole;
             if (fraction != 0.5) // a tie would round by the phase's last bit: those go one by one
             {
                 const double step = (fraction > 0.5 ? whole + 1.0 : whole) * grid;
                 // Sums below top - grid round inside the binade and never reach the wrap.
                 const double room = top - grid - (double)increment - (double)phase;
-                const double fits = step > 0.0 && room > 0.0 ? std::floor (room / step) - 1.0 : 0.0;
+                const double fits =
+                    step > 0.0 && room > 0.0 ? (double)(std::int64_t) (room / step) - 1.0 : 0.0;
                 const int k = (int)std::min (fits, (double)n);
                 if (k > 0)
                 {
@@ -396,7 +415,8 @@ void ZarvProcessor::applyLimiter (float* left, float* right, int n) noexcept
     }
 
     // Silence into a silent window stays silence: nothing moves but the slot.
-    if (limiterClock - limiterLastSound >= window && allZero (left, right, n))
+    const bool silent = allZero (left, right, n);
+    if (silent && limiterClock - limiterLastSound >= window)
     {
         limiterQueueValid = false;
         limiterIndex = (int)((limiterIndex + n) % limiterLength);
@@ -432,7 +452,8 @@ void ZarvProcessor::applyLimiter (float* left, float* right, int n) noexcept
         limiterIndex = limiterIndex + run == limiterLength ? 0 : limiterIndex + run;
     }
     limiterClock += n;
-    limiterLastSound = limiterClock - 1;
+    if (!silent)
+        limiterLastSound = limiterClock - 1;
 }
 
 void ZarvProcessor::rebuildLimiterQueue() noexcept

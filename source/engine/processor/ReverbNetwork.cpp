@@ -213,6 +213,39 @@ ZARV_VECTOR_INLINE void writeGroup (LineGroup& g, Float4 into) noexcept
     g.writeIndex = (next != g.sizeInt) & next;
 }
 
+// The modulation of four lines moves less than a hundredth of a turn in a segment of kSegment
+// samples: its sine is taken at the segment's ends and followed in a straight line between them
+// (within 2e-6 samples of delay), while the phases still advance sample by sample.
+constexpr int kSegment = 16;
+
+struct Modulation
+{
+    Float4 phase;  // at the end of the current segment
+    Float4 wobble; // the sine at the sample about to be read
+    Float4 slope;  // its change per sample in the current segment
+};
+
+Modulation startModulation (Float4 phase, const LineGroup& g) noexcept
+{
+    return {phase, wobble4 (phase, g.offset), Float4{}};
+}
+
+void startSegment (Modulation& mod, const LineGroup& g, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        advancePhase4 (mod.phase, g.increment);
+    mod.slope = (wobble4 (mod.phase, g.offset) - mod.wobble) * (1.0f / (float)count);
+}
+
+// Whole segments may read their taps ahead of their samples when every delay is longer than one.
+bool delaysExceedSegment (const ReverbBlock& block) noexcept
+{
+    for (size_t m = 0; m < 8; ++m)
+        if (!(block.length[m] + kReadOffset - 2.0f * kModDepth > (float)(kSegment + 2)))
+            return false;
+    return true;
+}
+
 // The taps of one line for count (a multiple of 4, at most kSegment) samples at once, delays
 // base + depth * (wobble + slope * k): the line's write index advances by one per sample, and
 // since every delay exceeds the segment, nothing the segment writes is read in it.
@@ -256,7 +289,7 @@ void readLineSegment (const DelayLine& line, int writeIndex, float base, float w
 float runVector (ReverbState& state, const ReverbBlock& block, float* left, float* right, int n) noexcept
 {
     LineGroup low = groupOf (state, block, 0), high = groupOf (state, block, 4);
-    Float4 phaseLow = load4 (state.phase.data()), phaseHigh = load4 (state.phase.data() + 4);
+    const Float4 phaseLow = load4 (state.phase.data()), phaseHigh = load4 (state.phase.data() + 4);
     Float4 lowpassLow = load4 (state.lowpass.data()), lowpassHigh = load4 (state.lowpass.data() + 4);
     const Float4 injectionLow = load4 (kInjectionSign.data()),
                  injectionHigh = load4 (kInjectionSign.data() + 4);
@@ -264,18 +297,8 @@ float runVector (ReverbState& state, const ReverbBlock& block, float* left, floa
     const Float4 rightLow = load4 (kWetRightSign.data()), rightHigh = load4 (kWetRightSign.data() + 4);
     Float4 writtenPeak{};
 
-    // The modulation moves less than a hundredth of a turn per segment: its sine is taken at the
-    // segment's ends and followed in a straight line between them (within 2e-6 samples of delay).
-    // The phases themselves still advance sample by sample.
-    constexpr int kSegment = 16;
-    Float4 wobbleLow = wobble4 (phaseLow, low.offset), wobbleHigh = wobble4 (phaseHigh, high.offset);
-    Float4 slopeLow{}, slopeHigh{};
-    // Whole segments read their taps line by line ahead of the samples when every delay is longer
-    // than a segment.
-    bool readsBatched = true;
-    for (size_t m = 0; m < 8; ++m)
-        readsBatched =
-            readsBatched && block.length[m] + kReadOffset - 2.0f * kModDepth > (float)(kSegment + 2);
+    Modulation modLow = startModulation (phaseLow, low), modHigh = startModulation (phaseHigh, high);
+    const bool readsBatched = delaysExceedSegment (block);
     bool batched = false;
     float taps[8][kSegment];
     for (int i = 0; i < n; ++i)
@@ -283,29 +306,20 @@ float runVector (ReverbState& state, const ReverbBlock& block, float* left, floa
         if (i % kSegment == 0)
         {
             const int count = std::min (kSegment, n - i);
-            Float4 endLow = phaseLow, endHigh = phaseHigh;
-            for (int k = 0; k < count; ++k)
-            {
-                advancePhase4 (endLow, low.increment);
-                advancePhase4 (endHigh, high.increment);
-            }
-            slopeLow = (wobble4 (endLow, low.offset) - wobbleLow) * (1.0f / (float)count);
-            slopeHigh = (wobble4 (endHigh, high.offset) - wobbleHigh) * (1.0f / (float)count);
-            phaseLow = endLow;
-            phaseHigh = endHigh;
-
+            startSegment (modLow, low, count);
+            startSegment (modHigh, high, count);
             batched = readsBatched && count == kSegment;
             if (batched)
             {
                 for (int m = 0; m < 4; ++m)
                 {
-                    readLineSegment (state.lines[(size_t)m], low.writeIndex[m], low.base[m], wobbleLow[m],
-                                     slopeLow[m], count, taps[m]);
+                    readLineSegment (state.lines[(size_t)m], low.writeIndex[m], low.base[m], modLow.wobble[m],
+                                     modLow.slope[m], count, taps[m]);
                     readLineSegment (state.lines[(size_t)m + 4], high.writeIndex[m], high.base[m],
-                                     wobbleHigh[m], slopeHigh[m], count, taps[m + 4]);
+                                     modHigh.wobble[m], modHigh.slope[m], count, taps[m + 4]);
                 }
-                wobbleLow += slopeLow * (float)count;
-                wobbleHigh += slopeHigh * (float)count;
+                modLow.wobble += modLow.slope * (float)count;
+                modHigh.wobble += modHigh.slope * (float)count;
             }
         }
         Float4 tapLow, tapHigh;
@@ -317,10 +331,10 @@ float runVector (ReverbState& state, const ReverbBlock& block, float* left, floa
         }
         else
         {
-            readGroup (low, low.base + kModDepth * wobbleLow, tapLow);
-            readGroup (high, high.base + kModDepth * wobbleHigh, tapHigh);
-            wobbleLow += slopeLow;
-            wobbleHigh += slopeHigh;
+            readGroup (low, low.base + kModDepth * modLow.wobble, tapLow);
+            readGroup (high, high.base + kModDepth * modHigh.wobble, tapHigh);
+            modLow.wobble += modLow.slope;
+            modHigh.wobble += modHigh.slope;
         }
 
         writeDelayLine (state.preDelay, (left[i] + right[i]) * 0.5f);
@@ -347,8 +361,8 @@ float runVector (ReverbState& state, const ReverbBlock& block, float* left, floa
 
     for (size_t k = 0; k < 4; ++k)
     {
-        state.phase[k] = phaseLow[k];
-        state.phase[k + 4] = phaseHigh[k];
+        state.phase[k] = modLow.phase[k];
+        state.phase[k + 4] = modHigh.phase[k];
         state.lowpass[k] = lowpassLow[k];
         state.lowpass[k + 4] = lowpassHigh[k];
         state.lines[k].writeIndex = low.writeIndex[k];

@@ -1,5 +1,4 @@
-// The reverb's per-sample work: eight modulated lines read, damped, mixed by a Hadamard matrix and
-// fed back, four lines at a time where the compiler offers vectors.
+// The reverb's per-sample work: eight modulated, damped lines mixed by a Hadamard matrix and fed back.
 #pragma once
 
 #include "engine/processor/DelayLine.h"

@@ -69,6 +69,7 @@ void Engine::prepare (double newSampleRate)
     random = kRandomSeed;
     lfoPhase = 0.0;
     lfoValue = 0.0f;
+    deferredLfoShape = -1;
 }
 
 std::uint32_t Engine::nextRandom() noexcept
@@ -257,7 +258,7 @@ void Engine::render (float* left, float* right, int n) noexcept
     }
 }
 
-void Engine::advanceLfo (double& phase, float& value, float& target) noexcept
+void Engine::advanceLfoPhase (double& phase, float& target) noexcept
 {
     phase += kBlockSize * double (settings.lfoRate) / sampleRate;
     if (phase >= 1.0)
@@ -265,31 +266,52 @@ void Engine::advanceLfo (double& phase, float& value, float& target) noexcept
         phase -= 1.0;
         target = 2.0f * nextUniform() - 1.0f;
     }
-    switch (settings.lfoShape)
+}
+
+float Engine::lfoShapeValue (int shape, double phase, float value, float target) noexcept
+{
+    switch (shape)
     {
         case lfoSine:
-            value = std::sin (kTwoPi * float (phase));
-            break;
+            return std::sin (kTwoPi * float (phase));
         case lfoTriangle:
-            value = 1.0f - 4.0f * std::abs (float (phase) - 0.5f);
-            break;
+            return 1.0f - 4.0f * std::abs (float (phase) - 0.5f);
         case lfoRandom:
-            value += (target - value) * 0.08f;
-            break;
+            return value + (target - value) * 0.08f;
         default:
-            break;
+            return value;
     }
+}
+
+void Engine::advanceLfo (double& phase, float& value, float& target) noexcept
+{
+    advanceLfoPhase (phase, target);
+    value = lfoShapeValue (settings.lfoShape, phase, value, target);
 }
 
 void Engine::renderInternalBlock() noexcept
 {
     if (settings.range != lastRange)
         rebuildDbTable();
-    advanceLfo (lfoPhase, lfoValue, lfoTarget);
 
     const auto sounds = [] (const Voice& v) { return v.active; };
     const bool anyActive = std::any_of (voices.begin(), voices.end(), sounds) ||
                            std::any_of (fadingVoices.begin(), fadingVoices.end(), sounds);
+    if (!anyActive && (settings.lfoShape == lfoSine || settings.lfoShape == lfoTriangle))
+    {
+        // A sine or triangle value follows from the phase alone: nobody needs it while nothing
+        // sounds, so it is worked out from the same phase when it is next needed.
+        advanceLfoPhase (lfoPhase, lfoTarget);
+        deferredLfoShape = settings.lfoShape;
+    }
+    else
+    {
+        if (deferredLfoShape >= 0)
+            lfoValue = lfoShapeValue (deferredLfoShape, lfoPhase, lfoValue, lfoTarget);
+        deferredLfoShape = -1;
+        advanceLfo (lfoPhase, lfoValue, lfoTarget);
+    }
+
     if (!anyActive)
     {
         // Nothing sounds: the block stays silent, and a silent block is cleared only once.

@@ -170,6 +170,8 @@ private:
 
     void renderInternalBlock() noexcept;
     void advanceLfo (double& phase, float& value, float& target) noexcept;
+    void advanceLfoPhase (double& phase, float& target) noexcept;
+    static float lfoShapeValue (int shape, double phase, float value, float target) noexcept;
     void runVoiceBlock (Voice& voice) noexcept;
     void advanceScanEnvelope (Voice& voice, float dt) const noexcept;
     void updateEnvelopeRates() noexcept;
@@ -233,6 +235,7 @@ private:
     double lfoPhase = 0.0;
     float lfoValue = 0.0f;
     float lfoTarget = 0.0f;
+    int deferredLfoShape = -1; // the shape whose value of the current phase is still to be worked out
 
 public:
     float modWheel = 0.0f; // 0..1, written by the processor
