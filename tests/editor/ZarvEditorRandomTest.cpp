@@ -233,7 +233,9 @@ TEST_P (NewPartOnly, RenewsOnlyThatPart)
         EXPECT_TRUE (std::find (ids.begin(), ids.end(), id) != ids.end())
             << id << " changed from " << before.at (id) << " to " << processor.getRawValue (id);
     if (part != Zarv::Randomise::Part::Map)
+    {
         EXPECT_TRUE (processor.map == mapBefore);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (ZarvEditorRandomiser, NewPartOnly,

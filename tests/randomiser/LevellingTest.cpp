@@ -197,8 +197,10 @@ TEST_P (LevelledProgram, RemeasuresWithinToleranceOfTheTarget)
     const auto again = Zarv::Randomise::measure (levelling);
     EXPECT_EQ (again.levelDb, measurement.levelDb);
     if (GetParam() != kQuietProgram)
+    {
         EXPECT_LT (std::abs (again.levelDb - Zarv::Randomise::kTargetLevelDb),
                    Zarv::Randomise::kLevelToleranceDb);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryProgram, LevelledProgram, testing::Range (0, 12),
