@@ -9,6 +9,8 @@
 #include <thread>
 
 #if JUCE_LINUX
+#include "support/DesktopAtoms.h"
+
 #include <X11/Xlib.h>
 #include <ctime>
 #endif
@@ -89,25 +91,7 @@ bool internDesktopAtoms()
     static auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return false;
-    const char* names[]{"WM_PROTOCOLS",
-                        "WM_TAKE_FOCUS",
-                        "WM_DELETE_WINDOW",
-                        "WM_CHANGE_STATE",
-                        "WM_STATE",
-                        "_NET_WM_PING",
-                        "_NET_WM_WINDOW_TYPE",
-                        "_NET_WM_WINDOW_TYPE_NORMAL",
-                        "_NET_WM_WINDOW_TYPE_COMBO",
-                        "_NET_WM_STATE",
-                        "_NET_WM_STATE_HIDDEN",
-                        "_NET_WM_STATE_FULLSCREEN",
-                        "_NET_WM_ALLOWED_ACTIONS",
-                        "_NET_FRAME_EXTENTS",
-                        "_NET_WORKAREA",
-                        "_MOTIF_WM_HINTS"};
-    for (const char* name : names)
-        XInternAtom (display, name, False);
-    XSync (display, False);
+    ZarvTest::internDesktopAtoms (display);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "Lv2UiHost.h"
+#include "support/DesktopAtoms.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
@@ -60,30 +61,6 @@ int hostResize (LV2UI_Feature_Handle handle, int width, int height)
 // The UI reaches the plug-in through instance-access, so nothing is written to ports.
 void writeToPort (LV2UI_Controller, std::uint32_t, std::uint32_t, std::uint32_t, const void*) {}
 
-// Atoms that a desktop's window manager and toolkits create on every real display; a bare virtual
-// display lacks them, and the framework's windows set properties named by them.
-void internDesktopAtoms (Display* display)
-{
-    const char* names[]{"WM_PROTOCOLS",
-                        "WM_TAKE_FOCUS",
-                        "WM_DELETE_WINDOW",
-                        "WM_CHANGE_STATE",
-                        "WM_STATE",
-                        "_NET_WM_PING",
-                        "_NET_WM_WINDOW_TYPE",
-                        "_NET_WM_WINDOW_TYPE_NORMAL",
-                        "_NET_WM_WINDOW_TYPE_COMBO",
-                        "_NET_WM_STATE",
-                        "_NET_WM_STATE_HIDDEN",
-                        "_NET_WM_STATE_FULLSCREEN",
-                        "_NET_WM_ALLOWED_ACTIONS",
-                        "_NET_FRAME_EXTENTS",
-                        "_NET_WORKAREA",
-                        "_MOTIF_WM_HINTS"};
-    for (const char* name : names)
-        XInternAtom (display, name, False);
-}
-
 void handlePendingEvents (Display* display)
 {
     while (XPending (display) > 0)
@@ -100,7 +77,7 @@ Lv2UiHost::Lv2UiHost (Lv2TestHost& pluginHost, int parentWidth, int parentHeight
     impl->display = XOpenDisplay (nullptr);
     if (impl->display == nullptr)
         return;
-    internDesktopAtoms (impl->display);
+    ZarvTest::internDesktopAtoms (impl->display);
     const auto screen = DefaultScreen (impl->display);
     impl->parent = XCreateSimpleWindow (
         impl->display, RootWindow (impl->display, screen), 0, 0, unsigned (parentWidth),
