@@ -1,4 +1,4 @@
-// A fresh folder under the system's temporary folder for the tests' files, deleted with everything in it.
+// A fresh folder under the temporary folder for the tests' files, deleted with everything in it.
 #pragma once
 
 #include <juce_core/juce_core.h>

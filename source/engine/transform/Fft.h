@@ -1,6 +1,6 @@
 // The power-of-two complex FFT (positive exponent, unscaled) and its shared tables.
 // Room engine/transform: the transform, spectral frames and their conversion to and from cycles,
-// the shared xorshift generator. The bottom floor of the engine: includes nothing of the system.
+// the shared xorshift generator. The bottom floor of the engine: includes no other room.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-// Spectral frames and wavetables: every sound of the system is held as harmonics, not samples.
+// Spectral frames and wavetables: every sound Zarv plays is held as harmonics, not samples.
 #pragma once
 
 #include <vector>
