@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace Zarv
 {
 namespace
@@ -139,78 +143,28 @@ ZARV_VECTOR_INLINE void advancePhase4 (Float4& phase, Float4 increment) noexcept
     phase = select (phase >= 1.0f, phase - 1.0f, phase);
 }
 
-ZARV_VECTOR_INLINE Float4 sum4 (Float4 v) noexcept
-{
-    return v + __builtin_shufflevector (v, v, 2, 3, 0, 1);
-}
-
-// The Hadamard butterflies of spans 1 and 2 inside four lanes.
-ZARV_VECTOR_INLINE Float4 butterflies4 (Float4 y) noexcept
-{
-    const Float4 sign1{1.0f, -1.0f, 1.0f, -1.0f};
-    y = __builtin_shufflevector (y, y, 0, 0, 2, 2) + __builtin_shufflevector (y, y, 1, 1, 3, 3) * sign1;
-    const Float4 sign2{1.0f, 1.0f, -1.0f, -1.0f};
-    return __builtin_shufflevector (y, y, 0, 1, 0, 1) + __builtin_shufflevector (y, y, 2, 3, 2, 3) * sign2;
-}
-
-// Four lines side by side: their constants, positions and pointers.
+// The modulation constants of four lines side by side.
 struct LineGroup
 {
-    Float4 base, gain, increment, offset, size;
-    Int4 writeIndex, sizeInt;
-    float* buffer[4];
+    Float4 base, increment, offset;
 };
 
-LineGroup groupOf (ReverbState& state, const ReverbBlock& block, size_t first) noexcept
+LineGroup groupOf (const ReverbBlock& block, size_t first) noexcept
 {
     LineGroup g{};
     for (size_t k = 0; k < 4; ++k)
     {
-        auto& line = state.lines[first + k];
         g.base[k] = block.length[first + k] + kReadOffset;
-        g.gain[k] = block.gain[first + k];
         g.increment[k] = block.increment[first + k];
         g.offset[k] = turnOffset (first + k);
-        g.size[k] = (float)line.buffer.size();
-        g.sizeInt[k] = (int)line.buffer.size();
-        g.writeIndex[k] = line.writeIndex;
-        g.buffer[k] = line.buffer.data();
     }
     return g;
 }
 
-// The taps of four lines at the delays given, which the caller has checked to lie within the lines.
-ZARV_VECTOR_INLINE void readGroup (LineGroup& g, Float4 delay, Float4& tap) noexcept
+ZARV_VECTOR_INLINE bool allBelowOne (Float4 v) noexcept
 {
-    Float4 pos = __builtin_convertvector(g.writeIndex, Float4) - delay;
-    pos = select (pos < 0.0f, pos + g.size, pos);
-    pos = select (pos >= g.size, pos - g.size, pos);
-    const Int4 i = __builtin_convertvector(pos, Int4);
-    const Int4 next = i + 1;
-    const Int4 j = (next != g.sizeInt) & next;
-    int at[4], after[4];
-    std::memcpy (at, &i, sizeof at);
-    std::memcpy (after, &j, sizeof after);
-    // Built from scalars, not stored and loaded again: a vector load of four fresh scalar stores
-    // would stall on store forwarding.
-    const Float4 x0{g.buffer[0][at[0]], g.buffer[1][at[1]], g.buffer[2][at[2]], g.buffer[3][at[3]]};
-    const Float4 x1{g.buffer[0][after[0]], g.buffer[1][after[1]], g.buffer[2][after[2]],
-                    g.buffer[3][after[3]]};
-    tap = x0 + (x1 - x0) * (pos - __builtin_convertvector(i, Float4));
-}
-
-// Writes four lines, a non-finite value as 0 like writeDelayLine, and advances them.
-ZARV_VECTOR_INLINE void writeGroup (LineGroup& g, Float4 into) noexcept
-{
-    into = select ((into - into) == 0.0f, into, Float4{});
-    int at[4];
-    float values[4];
-    std::memcpy (at, &g.writeIndex, sizeof at);
-    std::memcpy (values, &into, sizeof values);
-    for (int k = 0; k < 4; ++k)
-        g.buffer[k][at[k]] = values[k];
-    const Int4 next = g.writeIndex + 1;
-    g.writeIndex = (next != g.sizeInt) & next;
+    const Int4 below = v < 1.0f;
+    return (below[0] & below[1] & below[2] & below[3]) != 0;
 }
 
 // The modulation of four lines moves less than a hundredth of a turn in a segment of kSegment
@@ -230,25 +184,39 @@ Modulation startModulation (Float4 phase, const LineGroup& g) noexcept
     return {phase, wobble4 (phase, g.offset), Float4{}};
 }
 
-void startSegment (Modulation& mod, const LineGroup& g, int count) noexcept
+// Moves both groups' phases to the end of a segment of count samples. A phase can wrap only once
+// in tens of thousands of samples; while none can, the plain sums are the same values, without
+// the wrap test in the chain of additions.
+void startSegments (Modulation& low, Modulation& high, const LineGroup& gLow, const LineGroup& gHigh,
+                    int count) noexcept
 {
-    for (int k = 0; k < count; ++k)
-        advancePhase4 (mod.phase, g.increment);
-    mod.slope = (wobble4 (mod.phase, g.offset) - mod.wobble) * (1.0f / (float)count);
+    const float steps = (float)(count + 1);
+    constexpr float margin = 1.0e-5f; // far above the rounding of count additions
+    if (allBelowOne (low.phase + gLow.increment * steps + margin) &&
+        allBelowOne (high.phase + gHigh.increment * steps + margin))
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            low.phase += gLow.increment;
+            high.phase += gHigh.increment;
+        }
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            advancePhase4 (low.phase, gLow.increment);
+            advancePhase4 (high.phase, gHigh.increment);
+        }
+    }
+    low.slope = (wobble4 (low.phase, gLow.offset) - low.wobble) * (1.0f / (float)count);
+    high.slope = (wobble4 (high.phase, gHigh.offset) - high.wobble) * (1.0f / (float)count);
 }
 
-// Whole segments may read their taps ahead of their samples when every delay is longer than one.
-bool delaysExceedSegment (const ReverbBlock& block) noexcept
-{
-    for (size_t m = 0; m < 8; ++m)
-        if (!(block.length[m] + kReadOffset - 2.0f * kModDepth > (float)(kSegment + 2)))
-            return false;
-    return true;
-}
-
-// The taps of one line for count (a multiple of 4, at most kSegment) samples at once, delays
-// base + depth * (wobble + slope * k): the line's write index advances by one per sample, and
-// since every delay exceeds the segment, nothing the segment writes is read in it.
+// The taps of one line for count (a multiple of 4) samples at once, delays
+// base + depth * (wobble + slope * k): the line's write index advances by one per sample, and the
+// caller has made sure that every delay exceeds the samples read ahead, so nothing they write is
+// read here.
 void readLineSegment (const DelayLine& line, int writeIndex, float base, float wobble, float slope, int count,
                       float* taps) noexcept
 {
@@ -286,88 +254,239 @@ void readLineSegment (const DelayLine& line, int writeIndex, float base, float w
     }
 }
 
-float runVector (ReverbState& state, const ReverbBlock& block, float* left, float* right, int n) noexcept
+// readLineSegment's taps, to the bit, when as nearly always neither the write index nor the read
+// position wraps and the position crosses no sample boundary in the segment: then sample k reads
+// slots i0 + k and i0 + k + 1, and no lane needs its own index. Returns false, reading nothing,
+// otherwise.
+bool readLineSegmentInRow (const DelayLine& line, int writeIndex, float base, float wobble, float slope,
+                           int count, float* taps) noexcept
 {
-    LineGroup low = groupOf (state, block, 0), high = groupOf (state, block, 4);
-    const Float4 phaseLow = load4 (state.phase.data()), phaseHigh = load4 (state.phase.data() + 4);
-    Float4 lowpassLow = load4 (state.lowpass.data()), lowpassHigh = load4 (state.lowpass.data() + 4);
-    const Float4 injectionLow = load4 (kInjectionSign.data()),
-                 injectionHigh = load4 (kInjectionSign.data() + 4);
-    const Float4 leftLow = load4 (kWetLeftSign.data()), leftHigh = load4 (kWetLeftSign.data() + 4);
-    const Float4 rightLow = load4 (kWetRightSign.data()), rightHigh = load4 (kWetRightSign.data() + 4);
+    const int size = (int)line.buffer.size();
+    if (writeIndex + count > size)
+        return false;
+    // With a margin far above the positions' rounding, which lies far below a thousandth of a sample.
+    constexpr float margin = 1.0f / 64.0f;
+    const float first = (float)writeIndex - (base + kModDepth * wobble);
+    const float last = first + (float)(count - 1) * (1.0f - kModDepth * slope);
+    // The slots before the write index lie at the end of the line; the whole segment on one side.
+    float wrap = 0.0f;
+    if (last < -margin)
+        wrap = (float)size;
+    else if (!(first >= margin))
+        return false;
+
+    const float pos = first + wrap;
+    const int i0 = (int)pos;
+    const float fraction0 = pos - (float)i0;
+    const float fractionEnd = fraction0 + (last - first) - (float)(count - 1);
+    if (!(fraction0 >= margin && fraction0 < 1.0f - margin && fractionEnd >= margin &&
+          fractionEnd < 1.0f - margin && i0 >= 0 && i0 + count < size))
+        return false;
+
+    const float* x = line.buffer.data();
+    const Float4 steps{0.0f, 1.0f, 2.0f, 3.0f};
+    const auto from = (float)writeIndex;
+    const auto slot = (float)i0;
+    for (int k = 0; k < count; k += 4)
+    {
+        const Float4 at = steps + (float)k;
+        const Float4 delays = base + kModDepth * (wobble + slope * at);
+        const Float4 fraction = (((from + at) - delays) + wrap) - (slot + at);
+        const Float4 a = load4 (x + i0 + k);
+        const Float4 b = load4 (x + i0 + k + 1);
+        const Float4 tap = a + (b - a) * fraction;
+        std::memcpy (taps + k, &tap, sizeof tap);
+    }
+    return true;
+}
+
+// Samples are processed in chunks: every line's taps for a whole chunk are read first, which is
+// sound because every delay is longer than a chunk, then the damping filters, the mix and the
+// writes run over the chunk four samples at a time.
+constexpr int kChunk = 64;
+
+// Whole chunks may read their taps ahead of their samples when every delay is longer than one,
+// and the pre-delay, written for a chunk before it is read, holds a chunk beyond its delay.
+bool chunksFit (const ReverbState& state, const ReverbBlock& block) noexcept
+{
+    for (size_t m = 0; m < 8; ++m)
+        if (!(block.length[m] + kReadOffset - 2.0f * kModDepth > (float)(kChunk + 2)))
+            return false;
+    const auto preSize = (float)state.preDelay.buffer.size();
+    return block.preDelay >= 1.0f && block.preDelay + (float)(kChunk + 2) < preSize;
+}
+
+// The damping filter of four consecutive samples of one line at once:
+// v[k] = keep * v[k - 1] + feed * tap[k], as a prefix sum across the lanes.
+struct DampingScan
+{
+    Float4 keep1, keep2; // keep and keep^2 in every lane
+    Float4 keepPowers;   // keep^1 .. keep^4
+};
+
+ZARV_VECTOR_INLINE Float4 dampFour (const DampingScan& d, Float4 feed, Float4 tap, Float4& carry) noexcept
+{
+    const Float4 zero{};
+    Float4 s = feed * tap;
+    s += d.keep1 * __builtin_shufflevector (zero, s, 0, 4, 5, 6);
+    s += d.keep2 * __builtin_shufflevector (zero, s, 0, 0, 4, 5);
+    const Float4 v = s + d.keepPowers * carry;
+    carry = __builtin_shufflevector (v, v, 3, 3, 3, 3);
+    return v;
+}
+
+ZARV_VECTOR_INLINE Float4 maxOf (Float4 a, Float4 b) noexcept
+{
+#if defined(__SSE__)
+    return _mm_max_ps (a, b);
+#else
+    return select (a < b, b, a);
+#endif
+}
+
+// The largest magnitude in each lane over eight vectors, as a tree rather than a chain.
+ZARV_VECTOR_INLINE Float4 largestMagnitude (const std::array<Float4, 8>& x) noexcept
+{
+    std::array<Float4, 8> a;
+    for (size_t m = 0; m < 8; ++m)
+        a[m] = (Float4)((Int4)x[m] & 0x7fffffff);
+    return maxOf (maxOf (maxOf (a[0], a[1]), maxOf (a[2], a[3])),
+                  maxOf (maxOf (a[4], a[5]), maxOf (a[6], a[7])));
+}
+
+// Copies count samples into a line from its write index on, wrapping at its size.
+void storeRun (DelayLine& line, const float* samples, int count) noexcept
+{
+    const int size = (int)line.buffer.size();
+    const int first = std::min (count, size - line.writeIndex);
+    std::memcpy (line.buffer.data() + line.writeIndex, samples, (size_t)first * sizeof (float));
+    std::memcpy (line.buffer.data(), samples + first, (size_t)(count - first) * sizeof (float));
+    line.writeIndex += count;
+    line.writeIndex -= line.writeIndex >= size ? size : 0;
+}
+
+// Far beyond any signal, yet far enough below the largest float that nothing the network adds
+// up from it can overflow: its gains are below one and its mix keeps the energy.
+constexpr float kLargestInput = 1.0e30f;
+
+// Writes the pre-delay's input for count samples, then reads its output for them. A non-finite
+// input is written as 0, like writeDelayLine does, and an absurdly large one is held at
+// kLargestInput, so that the lines fed from here can only ever hold finite values.
+void runPreDelay (DelayLine& line, float delay, const float* left, const float* right, int count,
+                  float* out) noexcept
+{
+    const int start = line.writeIndex;
+    alignas (16) float in[kChunk];
+    for (int k = 0; k < count; ++k)
+    {
+        const float x = (left[k] + right[k]) * 0.5f;
+        in[k] = std::abs (x) <= kLargestInput
+                    ? x
+                    : (x > 0.0f ? kLargestInput : (x < 0.0f ? -kLargestInput : 0.0f));
+    }
+    storeRun (line, in, count);
+    const int size = (int)line.buffer.size();
+    // Read after its write, sample k's delay counts from the slot after it.
+    const int from = start + 1 == size ? 0 : start + 1;
+    if (!readLineSegmentInRow (line, from, delay, 0.0f, 0.0f, count, out))
+        readLineSegment (line, from, delay, 0.0f, 0.0f, count, out);
+}
+
+float runChunks (ReverbState& state, const ReverbBlock& block, float* left, float* right, int n) noexcept
+{
+    const LineGroup low = groupOf (block, 0), high = groupOf (block, 4);
+    Modulation modLow = startModulation (load4 (state.phase.data()), low);
+    Modulation modHigh = startModulation (load4 (state.phase.data() + 4), high);
+
+    const float keep = 1.0f - block.damping;
+    const DampingScan scan{Float4{} + keep, Float4{} + keep * keep,
+                           Float4{keep, keep * keep, keep * keep * keep, keep * keep * keep * keep}};
+    std::array<Float4, 8> feed, carry;
+    std::array<int, 8> size;
+    for (size_t m = 0; m < 8; ++m)
+    {
+        feed[m] = Float4{} + block.gain[m] * block.damping;
+        carry[m] = Float4{} + state.lowpass[m];
+        size[m] = (int)state.lines[m].buffer.size();
+    }
+    const float outWet = kHadamardNorm * block.wet;
     Float4 writtenPeak{};
 
-    Modulation modLow = startModulation (phaseLow, low), modHigh = startModulation (phaseHigh, high);
-    const bool readsBatched = delaysExceedSegment (block);
-    bool batched = false;
-    float taps[8][kSegment];
-    for (int i = 0; i < n; ++i)
+    alignas (16) float taps[8][kChunk];
+    alignas (16) float written[8][kChunk];
+    alignas (16) float q[kChunk];
+    for (int start = 0; start < n; start += kChunk)
     {
-        if (i % kSegment == 0)
+        const int count = std::min (kChunk, n - start);
+        runPreDelay (state.preDelay, block.preDelay, left + start, right + start, count, q);
+        std::array<int, 8> at;
+        for (size_t m = 0; m < 8; ++m)
+            at[m] = state.lines[m].writeIndex;
+
+        for (int s = 0; s < count; s += kSegment)
         {
-            const int count = std::min (kSegment, n - i);
-            startSegment (modLow, low, count);
-            startSegment (modHigh, high, count);
-            batched = readsBatched && count == kSegment;
-            if (batched)
+            const int length = std::min (kSegment, count - s);
+            startSegments (modLow, modHigh, low, high, length);
+            for (size_t m = 0; m < 8; ++m)
             {
-                for (int m = 0; m < 4; ++m)
-                {
-                    readLineSegment (state.lines[(size_t)m], low.writeIndex[m], low.base[m], modLow.wobble[m],
-                                     modLow.slope[m], count, taps[m]);
-                    readLineSegment (state.lines[(size_t)m + 4], high.writeIndex[m], high.base[m],
-                                     modHigh.wobble[m], modHigh.slope[m], count, taps[m + 4]);
-                }
-                modLow.wobble += modLow.slope * (float)count;
-                modHigh.wobble += modHigh.slope * (float)count;
+                const Modulation& mod = m < 4 ? modLow : modHigh;
+                const size_t lane = m & 3;
+                const float base = (m < 4 ? low : high).base[lane];
+                const int from = at[m] + s < size[m] ? at[m] + s : at[m] + s - size[m];
+                if (!readLineSegmentInRow (state.lines[m], from, base, mod.wobble[lane], mod.slope[lane],
+                                           length, taps[m] + s))
+                    readLineSegment (state.lines[m], from, base, mod.wobble[lane], mod.slope[lane], length,
+                                     taps[m] + s);
             }
+            modLow.wobble += modLow.slope * (float)length;
+            modHigh.wobble += modHigh.slope * (float)length;
         }
-        Float4 tapLow, tapHigh;
-        if (batched)
+
+        for (int k = 0; k < count; k += 4)
         {
-            const int k = i % kSegment;
-            tapLow = Float4{taps[0][k], taps[1][k], taps[2][k], taps[3][k]};
-            tapHigh = Float4{taps[4][k], taps[5][k], taps[6][k], taps[7][k]};
+            std::array<Float4, 8> v;
+            for (size_t m = 0; m < 8; ++m)
+                v[m] = dampFour (scan, feed[m], load4 (taps[m] + k), carry[m]);
+
+            auto y = v;
+            for (size_t h = 1; h < 8; h *= 2)
+                for (size_t i = 0; i < 8; ++i)
+                    if ((i & h) == 0)
+                    {
+                        const Float4 a = y[i], b = y[i + h];
+                        y[i] = a + b;
+                        y[i + h] = a - b;
+                    }
+
+            const Float4 q4 = load4 (q + k);
+            std::array<Float4, 8> into;
+            for (size_t m = 0; m < 8; ++m)
+                into[m] = kHadamardNorm * y[m] + (kInjectionSign[m] > 0.0f ? q4 : -q4);
+            writtenPeak = maxOf (writtenPeak, largestMagnitude (into));
+            for (size_t m = 0; m < 8; ++m)
+                std::memcpy (written[m] + k, &into[m], sizeof (Float4));
+
+            const Float4 wetL = v[0] + v[1] - v[2] + v[3] - v[4] + v[5] + v[6] - v[7];
+            const Float4 wetR = v[0] - v[1] + v[2] + v[3] + v[4] - v[5] + v[6] - v[7];
+            float* l = left + start + k;
+            float* r = right + start + k;
+            const Float4 outL = load4 (l) * block.dry + wetL * outWet;
+            const Float4 outR = load4 (r) * block.dry + wetR * outWet;
+            std::memcpy (l, &outL, sizeof outL);
+            std::memcpy (r, &outR, sizeof outR);
         }
-        else
-        {
-            readGroup (low, low.base + kModDepth * modLow.wobble, tapLow);
-            readGroup (high, high.base + kModDepth * modHigh.wobble, tapHigh);
-            modLow.wobble += modLow.slope;
-            modHigh.wobble += modHigh.slope;
-        }
 
-        writeDelayLine (state.preDelay, (left[i] + right[i]) * 0.5f);
-        const float q = readDelayLineWithin (state.preDelay, block.preDelay);
-
-        lowpassLow += (low.gain * tapLow - lowpassLow) * block.damping;
-        lowpassHigh += (high.gain * tapHigh - lowpassHigh) * block.damping;
-
-        const Float4 y0 = butterflies4 (lowpassLow), y1 = butterflies4 (lowpassHigh);
-        const Float4 intoLow = kHadamardNorm * (y0 + y1) + injectionLow * q;
-        const Float4 intoHigh = kHadamardNorm * (y0 - y1) + injectionHigh * q;
-        writeGroup (low, intoLow);
-        writeGroup (high, intoHigh);
-        const Float4 magnitude = (Float4)((Int4)intoLow & 0x7fffffff);
-        const Float4 magnitudeHigh = (Float4)((Int4)intoHigh & 0x7fffffff);
-        writtenPeak = select (writtenPeak < magnitude, magnitude, writtenPeak);
-        writtenPeak = select (writtenPeak < magnitudeHigh, magnitudeHigh, writtenPeak);
-
-        const Float4 wetL = sum4 (lowpassLow * leftLow + lowpassHigh * leftHigh);
-        const Float4 wetR = sum4 (lowpassLow * rightLow + lowpassHigh * rightHigh);
-        left[i] = left[i] * block.dry + kHadamardNorm * (wetL[0] + wetL[1]) * block.wet;
-        right[i] = right[i] * block.dry + kHadamardNorm * (wetR[0] + wetR[1]) * block.wet;
+        for (size_t m = 0; m < 8; ++m)
+            storeRun (state.lines[m], written[m], count);
     }
 
     for (size_t k = 0; k < 4; ++k)
     {
         state.phase[k] = modLow.phase[k];
         state.phase[k + 4] = modHigh.phase[k];
-        state.lowpass[k] = lowpassLow[k];
-        state.lowpass[k + 4] = lowpassHigh[k];
-        state.lines[k].writeIndex = low.writeIndex[k];
-        state.lines[k + 4].writeIndex = high.writeIndex[k];
     }
+    for (size_t m = 0; m < 8; ++m)
+        state.lowpass[m] = carry[m][0];
     float peak = 0.0f;
     for (int k = 0; k < 4; ++k)
         peak = std::max (peak, writtenPeak[k]);
@@ -388,10 +507,17 @@ float runReverbNetwork (ReverbState& state, const ReverbBlock& block, float* lef
             return runPlain (state, block, left, right, n);
     }
 #if defined(__GNUC__)
-    return runVector (state, block, left, right, n);
-#else
-    return runPlain (state, block, left, right, n);
+    if (chunksFit (state, block))
+    {
+        // Four samples at a time; the last few of an odd block one by one.
+        const int whole = n & ~3;
+        float peak = runChunks (state, block, left, right, whole);
+        if (whole < n)
+            peak = std::max (peak, runPlain (state, block, left + whole, right + whole, n - whole));
+        return peak;
+    }
 #endif
+    return runPlain (state, block, left, right, n);
 }
 
 } // namespace Zarv
