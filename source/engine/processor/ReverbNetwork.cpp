@@ -104,6 +104,8 @@ float runPlain (ReverbState& state, const ReverbBlock& block, float* left, float
 #define ZARV_VECTOR_INLINE __attribute__ ((always_inline)) inline
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef int Int4 __attribute__ ((vector_size (16)));
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef int Int8 __attribute__ ((vector_size (32)));
 
 ZARV_VECTOR_INLINE Float4 load4 (const float* p) noexcept
 {
@@ -161,12 +163,6 @@ LineGroup groupOf (const ReverbBlock& block, size_t first) noexcept
     return g;
 }
 
-ZARV_VECTOR_INLINE bool allBelowOne (Float4 v) noexcept
-{
-    const Int4 below = v < 1.0f;
-    return (below[0] & below[1] & below[2] & below[3]) != 0;
-}
-
 // The modulation of four lines moves less than a hundredth of a turn in a segment of kSegment
 // samples: its sine is taken at the segment's ends and followed in a straight line between them
 // (within 2e-6 samples of delay), while the phases still advance sample by sample.
@@ -184,24 +180,36 @@ Modulation startModulation (Float4 phase, const LineGroup& g) noexcept
     return {phase, wobble4 (phase, g.offset), Float4{}};
 }
 
-// Moves both groups' phases to the end of a segment of count samples. A phase can wrap only once
-// in tens of thousands of samples; while none can, the plain sums are the same values, without
-// the wrap test in the chain of additions.
+// Where count steps of phase += increment land when no lane wraps, as the per-sample sums give them,
+// and whether that shortcut holds in every lane. Within one binade every sum rounds to the same grid,
+// so from a phase on that grid each step adds the same rounded size, (phase + increment) - phase,
+// unless the increment lies exactly halfway between two grid points. The first step's size times
+// count is then exact, and so is the end if it stays in the phase's binade.
+ZARV_VECTOR_INLINE Int4 jumpPhase (Float4 phase, Float4 increment, int count, Float4& end) noexcept
+{
+    const Float4 step = (phase + increment) - phase; // exact: the two differ by less than a factor 2
+    end = phase + step * (float)count;
+    const Int4 exponent = (Int4)phase & 0x7f800000;
+    const Float4 grid = (Float4)exponent * 0x1p-23f;
+    const Float4 fromGrid = increment - step;
+    const Int4 noTie = (fromGrid + fromGrid != grid) & (fromGrid + fromGrid != -grid);
+    return (increment <= phase * 0.5f) & (end < 1.0f) & (((Int4)end & 0x7f800000) == exponent) & noTie;
+}
+
+// Moves both groups' phases to the end of a segment of count samples, to the bit as count single
+// steps would, and sets the slopes of the sines over the segment.
 void startSegments (Modulation& low, Modulation& high, const LineGroup& gLow, const LineGroup& gHigh,
                     int count) noexcept
 {
-    const float steps = (float)(count + 1);
-    constexpr float margin = 1.0e-5f; // far above the rounding of count additions
-    if (allBelowOne (low.phase + gLow.increment * steps + margin) &&
-        allBelowOne (high.phase + gHigh.increment * steps + margin))
+    Float4 endLow, endHigh;
+    const Int4 jumps = jumpPhase (low.phase, gLow.increment, count, endLow) &
+                       jumpPhase (high.phase, gHigh.increment, count, endHigh);
+    if ((jumps[0] & jumps[1] & jumps[2] & jumps[3]) != 0)
     {
-        for (int k = 0; k < count; ++k)
-        {
-            low.phase += gLow.increment;
-            high.phase += gHigh.increment;
-        }
+        low.phase = endLow;
+        high.phase = endHigh;
     }
-    else
+    else // a wrap, a new binade or a tie: sample by sample
     {
         for (int k = 0; k < count; ++k)
         {
@@ -254,51 +262,136 @@ void readLineSegment (const DelayLine& line, int writeIndex, float base, float w
     }
 }
 
-// readLineSegment's taps, to the bit, when as nearly always neither the write index nor the read
-// position wraps and the position crosses no sample boundary in the segment: then sample k reads
-// slots i0 + k and i0 + k + 1, and no lane needs its own index. Returns false, reading nothing,
-// otherwise.
-bool readLineSegmentInRow (const DelayLine& line, int writeIndex, float base, float wobble, float slope,
-                           int count, float* taps) noexcept
+// A segment's modulation as the taps of one line see it: the delay of sample j of the segment is
+// base + depth * (wobble + slope * j).
+struct SegmentWobble
 {
-    const int size = (int)line.buffer.size();
-    if (writeIndex + count > size)
-        return false;
-    // With a margin far above the positions' rounding, which lies far below a thousandth of a sample.
-    constexpr float margin = 1.0f / 64.0f;
-    const float first = (float)writeIndex - (base + kModDepth * wobble);
-    const float last = first + (float)(count - 1) * (1.0f - kModDepth * slope);
-    // The slots before the write index lie at the end of the line; the whole segment on one side.
-    float wrap = 0.0f;
-    if (last < -margin)
-        wrap = (float)size;
-    else if (!(first >= margin))
-        return false;
+    float wobble = 0.0f;
+    float slope = 0.0f;
+};
 
-    const float pos = first + wrap;
-    const int i0 = (int)pos;
-    const float fraction0 = pos - (float)i0;
-    const float fractionEnd = fraction0 + (last - first) - (float)(count - 1);
-    if (!(fraction0 >= margin && fraction0 < 1.0f - margin && fractionEnd >= margin &&
-          fractionEnd < 1.0f - margin && i0 >= 0 && i0 + count < size))
-        return false;
-
-    const float* x = line.buffer.data();
-    const Float4 steps{0.0f, 1.0f, 2.0f, 3.0f};
-    const auto from = (float)writeIndex;
-    const auto slot = (float)i0;
-    for (int k = 0; k < count; k += 4)
+// The interpolated taps of slots i0 + k and i0 + k + 1 for k = begin .. end - 1 (end - begin a
+// multiple of 4) of a segment starting at sample first, with readLineSegment's arithmetic for the
+// fractions. x points at slot i0; from is the write index and wrap the size added to positions
+// before it. False if any fraction falls outside [0, 1), that is if the positions do not in fact
+// run one slot per sample from i0.
+template<typename Vec, typename IntVec>
+ZARV_VECTOR_INLINE bool tapsInRow (const float* x, int begin, int end, int first, float from, float slot,
+                                   float base, SegmentWobble mod, float wrap, float* taps) noexcept
+{
+    constexpr int width = (int)(sizeof (Vec) / sizeof (float));
+    Vec steps;
+    for (int lane = 0; lane < width; ++lane)
+        steps[lane] = (float)lane;
+    IntVec inside = IntVec{} - 1;
+    int k = begin;
+    for (; k + width <= end; k += width)
     {
-        const Float4 at = steps + (float)k;
-        const Float4 delays = base + kModDepth * (wobble + slope * at);
-        const Float4 fraction = (((from + at) - delays) + wrap) - (slot + at);
-        const Float4 a = load4 (x + i0 + k);
-        const Float4 b = load4 (x + i0 + k + 1);
-        const Float4 tap = a + (b - a) * fraction;
+        const Vec at = steps + (float)k;
+        const Vec delays = base + kModDepth * (mod.wobble + mod.slope * (at - (float)first));
+        const Vec fraction = (((from + at) - delays) + wrap) - (slot + at);
+        inside &= (fraction >= 0.0f) & (fraction < 1.0f);
+        Vec a, b;
+        std::memcpy (&a, x + k, sizeof a);
+        std::memcpy (&b, x + k + 1, sizeof b);
+        const Vec tap = a + (b - a) * fraction;
         std::memcpy (taps + k, &tap, sizeof tap);
     }
-    return true;
+    bool all = true;
+    for (int lane = 0; lane < width; ++lane)
+        all = all && inside[lane] != 0;
+    if constexpr (width > 4)
+        if (k < end) // the last four after runs of eight
+            all = tapsInRow<Float4, Int4> (x, k, end, first, from, slot, base, mod, wrap, taps) && all;
+    return all;
 }
+
+// Where a run of samples of one line reads: its first slot and the size to add to positions
+// before the write index.
+struct RowStart
+{
+    int slot = 0;
+    float wrap = 0.0f;
+};
+
+// Whether a run of count samples from writeIndex can be read slot after slot: neither the write
+// index nor the read position wraps inside it, judged from the first and the last delay with a
+// margin far above the positions' rounding.
+bool rowStart (int size, int writeIndex, int count, float firstDelay, float lastDelay, RowStart& row) noexcept
+{
+    if (writeIndex + count > size)
+        return false;
+    constexpr float margin = 1.0f / 64.0f;
+    const float first = (float)writeIndex - firstDelay;
+    const float last = (float)(writeIndex + count - 1) - lastDelay;
+    row.wrap = 0.0f;
+    if (last < -margin) // the slots before the write index lie at the end of the line
+        row.wrap = (float)size;
+    else if (!(first >= margin))
+        return false;
+    row.slot = (int)(first + row.wrap);
+    return row.slot >= 0 && row.slot + count < size;
+}
+
+// count taps of one line from writeIndex with the segments' modulation: readLineSegment's values to
+// the bit when the run reads slot after slot; false, with nothing useful in taps, otherwise.
+template<typename Vec, typename IntVec>
+ZARV_VECTOR_INLINE bool readRunInRow (const DelayLine& line, int writeIndex, float base,
+                                      const SegmentWobble* mods, int count, float* taps) noexcept
+{
+    const int last = (count - 1) / kSegment;
+    const float lastDelay =
+        base + kModDepth * (mods[last].wobble + mods[last].slope * (float)(count - 1 - last * kSegment));
+    RowStart row;
+    if (!rowStart ((int)line.buffer.size(), writeIndex, count, base + kModDepth * mods[0].wobble, lastDelay,
+                   row))
+        return false;
+    const float* x = line.buffer.data() + row.slot;
+    bool all = true;
+    for (int s = 0; s * kSegment < count; ++s)
+        all = tapsInRow<Vec, IntVec> (x, s * kSegment, std::min (count, (s + 1) * kSegment), s * kSegment,
+                                      (float)writeIndex, (float)row.slot, base, mods[s], row.wrap, taps) &&
+              all;
+    return all;
+}
+
+// A whole chunk of one line's taps: in one run when it can, else segment by segment, and the
+// general reading for a segment where a wrap falls.
+template<typename Vec, typename IntVec>
+ZARV_VECTOR_INLINE void readLineChunk (const DelayLine& line, float base, const SegmentWobble* mods,
+                                       int count, float* taps) noexcept
+{
+    if (readRunInRow<Vec, IntVec> (line, line.writeIndex, base, mods, count, taps))
+        return;
+    const int size = (int)line.buffer.size();
+    for (int s = 0; s * kSegment < count; ++s)
+    {
+        const int length = std::min (kSegment, count - s * kSegment);
+        int at = line.writeIndex + s * kSegment;
+        at -= at >= size ? size : 0;
+        float* out = taps + s * kSegment;
+        if (!readRunInRow<Vec, IntVec> (line, at, base, mods + s, length, out))
+            readLineSegment (line, at, base, mods[s].wobble, mods[s].slope, length, out);
+    }
+}
+
+// The pre-delay's output for count samples: one fixed delay, read after the samples' writes.
+bool readPreDelayInRow (const DelayLine& line, int writeIndex, float delay, int count, float* out) noexcept
+{
+    RowStart row;
+    if (!rowStart ((int)line.buffer.size(), writeIndex, count, delay, delay, row))
+        return false;
+    return tapsInRow<Float4, Int4> (line.buffer.data() + row.slot, 0, count, 0, (float)writeIndex,
+                                    (float)row.slot, delay, SegmentWobble{}, row.wrap, out);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+bool hasAvx() noexcept
+{
+    static const bool avx = __builtin_cpu_supports ("avx");
+    return avx;
+}
+#endif
 
 // Samples are processed in chunks: every line's taps for a whole chunk are read first, which is
 // sound because every delay is longer than a chunk, then the damping filters, the mix and the
@@ -316,22 +409,47 @@ bool chunksFit (const ReverbState& state, const ReverbBlock& block) noexcept
     return block.preDelay >= 1.0f && block.preDelay + (float)(kChunk + 2) < preSize;
 }
 
-// The damping filter of four consecutive samples of one line at once:
-// v[k] = keep * v[k - 1] + feed * tap[k], as a prefix sum across the lanes.
+// The damping filter of consecutive samples of one line at once, v[k] = keep * v[k - 1] + feed * tap[k],
+// as a prefix sum across the lanes.
+template<typename Vec>
 struct DampingScan
 {
-    Float4 keep1, keep2; // keep and keep^2 in every lane
-    Float4 keepPowers;   // keep^1 .. keep^4
+    explicit DampingScan (float keep) noexcept
+    {
+        float power = 1.0f;
+        for (size_t lane = 0; lane < sizeof (Vec) / sizeof (float); ++lane)
+        {
+            power *= keep;
+            powers[lane] = power;
+        }
+        keep1 = Vec{} + keep;
+        keep2 = Vec{} + keep * keep;
+        keep4 = keep2 * keep2;
+    }
+    Vec keep1, keep2, keep4; // keep, keep^2 and keep^4 in every lane
+    Vec powers;              // keep^1, keep^2, ... lane by lane
 };
 
-ZARV_VECTOR_INLINE Float4 dampFour (const DampingScan& d, Float4 feed, Float4 tap, Float4& carry) noexcept
+ZARV_VECTOR_INLINE Float4 damp (const DampingScan<Float4>& d, Float4 feed, Float4 tap, Float4& carry) noexcept
 {
     const Float4 zero{};
     Float4 s = feed * tap;
     s += d.keep1 * __builtin_shufflevector (zero, s, 0, 4, 5, 6);
     s += d.keep2 * __builtin_shufflevector (zero, s, 0, 0, 4, 5);
-    const Float4 v = s + d.keepPowers * carry;
+    const Float4 v = s + d.powers * carry;
     carry = __builtin_shufflevector (v, v, 3, 3, 3, 3);
+    return v;
+}
+
+ZARV_VECTOR_INLINE Float8 damp (const DampingScan<Float8>& d, Float8 feed, Float8 tap, Float8& carry) noexcept
+{
+    const Float8 zero{};
+    Float8 s = feed * tap;
+    s += d.keep1 * __builtin_shufflevector (zero, s, 0, 8, 9, 10, 11, 12, 13, 14);
+    s += d.keep2 * __builtin_shufflevector (zero, s, 0, 0, 8, 9, 10, 11, 12, 13);
+    s += d.keep4 * __builtin_shufflevector (zero, s, 0, 0, 0, 0, 8, 9, 10, 11);
+    const Float8 v = s + d.powers * carry;
+    carry = __builtin_shufflevector (v, v, 7, 7, 7, 7, 7, 7, 7, 7);
     return v;
 }
 
@@ -340,18 +458,38 @@ ZARV_VECTOR_INLINE Float4 maxOf (Float4 a, Float4 b) noexcept
 #if defined(__SSE__)
     return _mm_max_ps (a, b);
 #else
-    return select (a < b, b, a);
+    return a < b ? b : a;
 #endif
 }
 
-// The largest magnitude in each lane over eight vectors, as a tree rather than a chain.
-ZARV_VECTOR_INLINE Float4 largestMagnitude (const std::array<Float4, 8>& x) noexcept
+ZARV_VECTOR_INLINE Float8 maxOf (Float8 a, Float8 b) noexcept
 {
-    std::array<Float4, 8> a;
+    return a < b ? b : a;
+}
+
+// The largest magnitude in each lane over eight vectors, as a tree rather than a chain.
+template<typename Vec, typename IntVec>
+ZARV_VECTOR_INLINE Vec largestMagnitude (const std::array<Vec, 8>& x) noexcept
+{
+    std::array<Vec, 8> a;
     for (size_t m = 0; m < 8; ++m)
-        a[m] = (Float4)((Int4)x[m] & 0x7fffffff);
+        a[m] = (Vec)((IntVec)x[m] & 0x7fffffff);
     return maxOf (maxOf (maxOf (a[0], a[1]), maxOf (a[2], a[3])),
                   maxOf (maxOf (a[4], a[5]), maxOf (a[6], a[7])));
+}
+
+template<typename Vec>
+ZARV_VECTOR_INLINE Vec loadVec (const float* p) noexcept
+{
+    Vec v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+template<typename Vec>
+ZARV_VECTOR_INLINE void storeVec (float* p, Vec v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
 }
 
 // Copies count samples into a line from its write index on, wrapping at its size.
@@ -377,103 +515,130 @@ void runPreDelay (DelayLine& line, float delay, const float* left, const float* 
 {
     const int start = line.writeIndex;
     alignas (16) float in[kChunk];
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; k < count; k += 4)
     {
-        const float x = (left[k] + right[k]) * 0.5f;
-        in[k] = std::abs (x) <= kLargestInput
-                    ? x
-                    : (x > 0.0f ? kLargestInput : (x < 0.0f ? -kLargestInput : 0.0f));
+        const Float4 x = (load4 (left + k) + load4 (right + k)) * 0.5f;
+        const Float4 held = select (x > kLargestInput, Float4{} + kLargestInput,
+                                    select (x < -kLargestInput, Float4{} - kLargestInput, x));
+        const Float4 finite = select ((x - x) == 0.0f, held, Float4{});
+        std::memcpy (in + k, &finite, sizeof finite);
     }
     storeRun (line, in, count);
     const int size = (int)line.buffer.size();
     // Read after its write, sample k's delay counts from the slot after it.
     const int from = start + 1 == size ? 0 : start + 1;
-    if (!readLineSegmentInRow (line, from, delay, 0.0f, 0.0f, count, out))
+    if (!readPreDelayInRow (line, from, delay, count, out))
         readLineSegment (line, from, delay, 0.0f, 0.0f, count, out);
 }
 
-float runChunks (ReverbState& state, const ReverbBlock& block, float* left, float* right, int n) noexcept
+// The network over count samples (a multiple of the vector width) of a chunk whose taps and pre-delay
+// output are ready: damping filters, mix, the lines' input into written, and the wet sums into the
+// output.
+template<typename Vec, typename IntVec>
+struct ChunkMixer
 {
-    const LineGroup low = groupOf (block, 0), high = groupOf (block, 4);
-    Modulation modLow = startModulation (load4 (state.phase.data()), low);
-    Modulation modHigh = startModulation (load4 (state.phase.data() + 4), high);
+    DampingScan<Vec> scan;
+    std::array<Vec, 8> feed, carry;
+    float dry, outWet;
+    Vec writtenPeak{};
 
-    const float keep = 1.0f - block.damping;
-    const DampingScan scan{Float4{} + keep, Float4{} + keep * keep,
-                           Float4{keep, keep * keep, keep * keep * keep, keep * keep * keep * keep}};
-    std::array<Float4, 8> feed, carry;
-    std::array<int, 8> size;
-    for (size_t m = 0; m < 8; ++m)
+    ChunkMixer (const ReverbState& state, const ReverbBlock& block) noexcept
+        : scan (1.0f - block.damping)
+        , dry (block.dry)
+        , outWet (kHadamardNorm * block.wet)
     {
-        feed[m] = Float4{} + block.gain[m] * block.damping;
-        carry[m] = Float4{} + state.lowpass[m];
-        size[m] = (int)state.lines[m].buffer.size();
-    }
-    const float outWet = kHadamardNorm * block.wet;
-    Float4 writtenPeak{};
-
-    alignas (16) float taps[8][kChunk];
-    alignas (16) float written[8][kChunk];
-    alignas (16) float q[kChunk];
-    for (int start = 0; start < n; start += kChunk)
-    {
-        const int count = std::min (kChunk, n - start);
-        runPreDelay (state.preDelay, block.preDelay, left + start, right + start, count, q);
-        std::array<int, 8> at;
         for (size_t m = 0; m < 8; ++m)
-            at[m] = state.lines[m].writeIndex;
-
-        for (int s = 0; s < count; s += kSegment)
         {
-            const int length = std::min (kSegment, count - s);
-            startSegments (modLow, modHigh, low, high, length);
-            for (size_t m = 0; m < 8; ++m)
-            {
-                const Modulation& mod = m < 4 ? modLow : modHigh;
-                const size_t lane = m & 3;
-                const float base = (m < 4 ? low : high).base[lane];
-                const int from = at[m] + s < size[m] ? at[m] + s : at[m] + s - size[m];
-                if (!readLineSegmentInRow (state.lines[m], from, base, mod.wobble[lane], mod.slope[lane],
-                                           length, taps[m] + s))
-                    readLineSegment (state.lines[m], from, base, mod.wobble[lane], mod.slope[lane], length,
-                                     taps[m] + s);
-            }
-            modLow.wobble += modLow.slope * (float)length;
-            modHigh.wobble += modHigh.slope * (float)length;
+            feed[m] = Vec{} + block.gain[m] * block.damping;
+            carry[m] = Vec{} + state.lowpass[m];
         }
+    }
 
-        for (int k = 0; k < count; k += 4)
+    // Samples begin .. end - 1 of the chunk, end - begin a multiple of the width.
+    ZARV_VECTOR_INLINE void run (const float (*taps)[kChunk], const float* q, float (*written)[kChunk],
+                                 float* left, float* right, int begin, int end) noexcept
+    {
+        constexpr int width = (int)(sizeof (Vec) / sizeof (float));
+        for (int k = begin; k < end; k += width)
         {
-            std::array<Float4, 8> v;
+            std::array<Vec, 8> v;
             for (size_t m = 0; m < 8; ++m)
-                v[m] = dampFour (scan, feed[m], load4 (taps[m] + k), carry[m]);
+                v[m] = damp (scan, feed[m], loadVec<Vec> (taps[m] + k), carry[m]);
 
             auto y = v;
             for (size_t h = 1; h < 8; h *= 2)
                 for (size_t i = 0; i < 8; ++i)
                     if ((i & h) == 0)
                     {
-                        const Float4 a = y[i], b = y[i + h];
+                        const Vec a = y[i], b = y[i + h];
                         y[i] = a + b;
                         y[i + h] = a - b;
                     }
 
-            const Float4 q4 = load4 (q + k);
-            std::array<Float4, 8> into;
+            const Vec in = loadVec<Vec> (q + k);
+            std::array<Vec, 8> into;
             for (size_t m = 0; m < 8; ++m)
-                into[m] = kHadamardNorm * y[m] + (kInjectionSign[m] > 0.0f ? q4 : -q4);
-            writtenPeak = maxOf (writtenPeak, largestMagnitude (into));
+                into[m] = kHadamardNorm * y[m] + (kInjectionSign[m] > 0.0f ? in : -in);
+            writtenPeak = maxOf (writtenPeak, largestMagnitude<Vec, IntVec> (into));
             for (size_t m = 0; m < 8; ++m)
-                std::memcpy (written[m] + k, &into[m], sizeof (Float4));
+                storeVec (written[m] + k, into[m]);
 
-            const Float4 wetL = v[0] + v[1] - v[2] + v[3] - v[4] + v[5] + v[6] - v[7];
-            const Float4 wetR = v[0] - v[1] + v[2] + v[3] + v[4] - v[5] + v[6] - v[7];
-            float* l = left + start + k;
-            float* r = right + start + k;
-            const Float4 outL = load4 (l) * block.dry + wetL * outWet;
-            const Float4 outR = load4 (r) * block.dry + wetR * outWet;
-            std::memcpy (l, &outL, sizeof outL);
-            std::memcpy (r, &outR, sizeof outR);
+            const Vec wetL = v[0] + v[1] - v[2] + v[3] - v[4] + v[5] + v[6] - v[7];
+            const Vec wetR = v[0] - v[1] + v[2] + v[3] + v[4] - v[5] + v[6] - v[7];
+            storeVec (left + k, loadVec<Vec> (left + k) * dry + wetL * outWet);
+            storeVec (right + k, loadVec<Vec> (right + k) * dry + wetR * outWet);
+        }
+    }
+};
+
+template<typename Vec, typename IntVec>
+ZARV_VECTOR_INLINE float runChunksOf (ReverbState& state, const ReverbBlock& block, float* left, float* right,
+                                      int n) noexcept
+{
+    const LineGroup low = groupOf (block, 0), high = groupOf (block, 4);
+    Modulation modLow = startModulation (load4 (state.phase.data()), low);
+    Modulation modHigh = startModulation (load4 (state.phase.data() + 4), high);
+    ChunkMixer<Vec, IntVec> mixer (state, block);
+    ChunkMixer<Float4, Int4> tail (state, block); // for a last four samples after runs of eight
+    std::array<int, 8> size;
+    for (size_t m = 0; m < 8; ++m)
+        size[m] = (int)state.lines[m].buffer.size();
+
+    alignas (32) float taps[8][kChunk];
+    alignas (32) float written[8][kChunk];
+    alignas (32) float q[kChunk];
+    for (int start = 0; start < n; start += kChunk)
+    {
+        const int count = std::min (kChunk, n - start);
+        runPreDelay (state.preDelay, block.preDelay, left + start, right + start, count, q);
+
+        std::array<std::array<SegmentWobble, kChunk / kSegment>, 8> mods;
+        for (int s = 0; s * kSegment < count; ++s)
+        {
+            const int length = std::min (kSegment, count - s * kSegment);
+            startSegments (modLow, modHigh, low, high, length);
+            for (size_t m = 0; m < 8; ++m)
+            {
+                const Modulation& mod = m < 4 ? modLow : modHigh;
+                mods[m][(size_t)s] = {mod.wobble[m & 3], mod.slope[m & 3]};
+            }
+            modLow.wobble += modLow.slope * (float)length;
+            modHigh.wobble += modHigh.slope * (float)length;
+        }
+        for (size_t m = 0; m < 8; ++m)
+            readLineChunk<Vec, IntVec> (state.lines[m], (m < 4 ? low : high).base[m & 3], mods[m].data(),
+                                        count, taps[m]);
+
+        constexpr int width = (int)(sizeof (Vec) / sizeof (float));
+        const int whole = count - count % width;
+        mixer.run (taps, q, written, left + start, right + start, 0, whole);
+        if (whole < count)
+        {
+            for (size_t m = 0; m < 8; ++m)
+                tail.carry[m] = Float4{} + mixer.carry[m][0];
+            tail.run (taps, q, written, left + start, right + start, whole, count);
+            for (size_t m = 0; m < 8; ++m)
+                mixer.carry[m] = Vec{} + tail.carry[m][0];
         }
 
         for (size_t m = 0; m < 8; ++m)
@@ -486,12 +651,27 @@ float runChunks (ReverbState& state, const ReverbBlock& block, float* left, floa
         state.phase[k + 4] = modHigh.phase[k];
     }
     for (size_t m = 0; m < 8; ++m)
-        state.lowpass[m] = carry[m][0];
+        state.lowpass[m] = mixer.carry[m][0];
     float peak = 0.0f;
+    for (int k = 0; k < (int)(sizeof (Vec) / sizeof (float)); ++k)
+        peak = std::max (peak, mixer.writtenPeak[k]);
     for (int k = 0; k < 4; ++k)
-        peak = std::max (peak, writtenPeak[k]);
+        peak = std::max (peak, tail.writtenPeak[k]);
     return peak;
 }
+
+float runChunks (ReverbState& state, const ReverbBlock& block, float* left, float* right, int n) noexcept
+{
+    return runChunksOf<Float4, Int4> (state, block, left, right, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__ ((target ("avx"))) float runChunksAvx (ReverbState& state, const ReverbBlock& block,
+                                                     float* left, float* right, int n) noexcept
+{
+    return runChunksOf<Float8, Int8> (state, block, left, right, n);
+}
+#endif
 #endif
 } // namespace
 
@@ -511,7 +691,12 @@ float runReverbNetwork (ReverbState& state, const ReverbBlock& block, float* lef
     {
         // Four samples at a time; the last few of an odd block one by one.
         const int whole = n & ~3;
+#if defined(__x86_64__) || defined(__i386__)
+        float peak = hasAvx() ? runChunksAvx (state, block, left, right, whole)
+                              : runChunks (state, block, left, right, whole);
+#else
         float peak = runChunks (state, block, left, right, whole);
+#endif
         if (whole < n)
             peak = std::max (peak, runPlain (state, block, left + whole, right + whole, n - whole));
         return peak;
