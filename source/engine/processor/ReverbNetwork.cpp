@@ -101,7 +101,11 @@ float runPlain (ReverbState& state, const ReverbBlock& block, float* left, float
 }
 
 #if defined(__GNUC__)
+// The vector helpers are always inlined, so that the eight-lane variant compiles them with its own
+// instruction set and no wide vector ever crosses a call (which makes GCC's note about their
+// calling convention moot).
 #define ZARV_VECTOR_INLINE __attribute__ ((always_inline)) inline
+#pragma GCC diagnostic ignored "-Wpsabi"
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef int Int4 __attribute__ ((vector_size (16)));
 typedef float Float8 __attribute__ ((vector_size (32)));
@@ -430,40 +434,37 @@ struct DampingScan
     Vec powers;              // keep^1, keep^2, ... lane by lane
 };
 
-ZARV_VECTOR_INLINE Float4 damp (const DampingScan<Float4>& d, Float4 feed, Float4 tap, Float4& carry) noexcept
+template<typename Vec>
+ZARV_VECTOR_INLINE Vec damp (const DampingScan<Vec>& d, Vec feed, Vec tap, Vec& carry) noexcept
 {
-    const Float4 zero{};
-    Float4 s = feed * tap;
-    s += d.keep1 * __builtin_shufflevector (zero, s, 0, 4, 5, 6);
-    s += d.keep2 * __builtin_shufflevector (zero, s, 0, 0, 4, 5);
-    const Float4 v = s + d.powers * carry;
-    carry = __builtin_shufflevector (v, v, 3, 3, 3, 3);
+    const Vec zero{};
+    Vec s = feed * tap;
+    Vec v;
+    if constexpr (sizeof (Vec) == sizeof (Float4))
+    {
+        s += d.keep1 * __builtin_shufflevector (zero, s, 0, 4, 5, 6);
+        s += d.keep2 * __builtin_shufflevector (zero, s, 0, 0, 4, 5);
+        v = s + d.powers * carry;
+        carry = __builtin_shufflevector (v, v, 3, 3, 3, 3);
+    }
+    else
+    {
+        s += d.keep1 * __builtin_shufflevector (zero, s, 0, 8, 9, 10, 11, 12, 13, 14);
+        s += d.keep2 * __builtin_shufflevector (zero, s, 0, 0, 8, 9, 10, 11, 12, 13);
+        s += d.keep4 * __builtin_shufflevector (zero, s, 0, 0, 0, 0, 8, 9, 10, 11);
+        v = s + d.powers * carry;
+        carry = __builtin_shufflevector (v, v, 7, 7, 7, 7, 7, 7, 7, 7);
+    }
     return v;
 }
 
-ZARV_VECTOR_INLINE Float8 damp (const DampingScan<Float8>& d, Float8 feed, Float8 tap, Float8& carry) noexcept
-{
-    const Float8 zero{};
-    Float8 s = feed * tap;
-    s += d.keep1 * __builtin_shufflevector (zero, s, 0, 8, 9, 10, 11, 12, 13, 14);
-    s += d.keep2 * __builtin_shufflevector (zero, s, 0, 0, 8, 9, 10, 11, 12, 13);
-    s += d.keep4 * __builtin_shufflevector (zero, s, 0, 0, 0, 0, 8, 9, 10, 11);
-    const Float8 v = s + d.powers * carry;
-    carry = __builtin_shufflevector (v, v, 7, 7, 7, 7, 7, 7, 7, 7);
-    return v;
-}
-
-ZARV_VECTOR_INLINE Float4 maxOf (Float4 a, Float4 b) noexcept
+template<typename Vec>
+ZARV_VECTOR_INLINE Vec maxOf (Vec a, Vec b) noexcept
 {
 #if defined(__SSE__)
-    return _mm_max_ps (a, b);
-#else
-    return a < b ? b : a;
+    if constexpr (sizeof (Vec) == sizeof (Float4))
+        return _mm_max_ps (a, b);
 #endif
-}
-
-ZARV_VECTOR_INLINE Float8 maxOf (Float8 a, Float8 b) noexcept
-{
     return a < b ? b : a;
 }
 
