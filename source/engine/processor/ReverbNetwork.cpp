@@ -274,20 +274,31 @@ struct SegmentWobble
     float slope = 0.0f;
 };
 
+// Whether every lane of a mask is set.
+template<typename IntVec>
+ZARV_VECTOR_INLINE bool allSet (IntVec mask) noexcept
+{
+    bool all = true;
+    for (size_t lane = 0; lane < sizeof (IntVec) / sizeof (int); ++lane)
+        all = all && mask[lane] != 0;
+    return all;
+}
+
 // The interpolated taps of slots i0 + k and i0 + k + 1 for k = begin .. end - 1 (end - begin a
 // multiple of 4) of a segment starting at sample first, with readLineSegment's arithmetic for the
 // fractions. x points at slot i0; from is the write index and wrap the size added to positions
-// before it. False if any fraction falls outside [0, 1), that is if the positions do not in fact
-// run one slot per sample from i0.
+// before it. Clears lanes of inside where a fraction falls outside [0, 1), that is where the
+// positions do not in fact run one slot per sample from i0; returns false if a last four, read
+// four lanes wide, does so.
 template<typename Vec, typename IntVec>
 ZARV_VECTOR_INLINE bool tapsInRow (const float* x, int begin, int end, int first, float from, float slot,
-                                   float base, SegmentWobble mod, float wrap, float* taps) noexcept
+                                   float base, SegmentWobble mod, float wrap, float* taps,
+                                   IntVec& inside) noexcept
 {
     constexpr int width = (int)(sizeof (Vec) / sizeof (float));
     Vec steps;
     for (int lane = 0; lane < width; ++lane)
         steps[lane] = (float)lane;
-    IntVec inside = IntVec{} - 1;
     int k = begin;
     for (; k + width <= end; k += width)
     {
@@ -301,13 +312,14 @@ ZARV_VECTOR_INLINE bool tapsInRow (const float* x, int begin, int end, int first
         const Vec tap = a + (b - a) * fraction;
         std::memcpy (taps + k, &tap, sizeof tap);
     }
-    bool all = true;
-    for (int lane = 0; lane < width; ++lane)
-        all = all && inside[lane] != 0;
     if constexpr (width > 4)
         if (k < end) // the last four after runs of eight
-            all = tapsInRow<Float4, Int4> (x, k, end, first, from, slot, base, mod, wrap, taps) && all;
-    return all;
+        {
+            Int4 insideTail = Int4{} - 1;
+            tapsInRow<Float4, Int4> (x, k, end, first, from, slot, base, mod, wrap, taps, insideTail);
+            return allSet (insideTail);
+        }
+    return true;
 }
 
 // Where a run of samples of one line reads: its first slot and the size to add to positions
@@ -352,11 +364,13 @@ ZARV_VECTOR_INLINE bool readRunInRow (const DelayLine& line, int writeIndex, flo
         return false;
     const float* x = line.buffer.data() + row.slot;
     bool all = true;
+    IntVec inside = IntVec{} - 1;
     for (int s = 0; s * kSegment < count; ++s)
         all = tapsInRow<Vec, IntVec> (x, s * kSegment, std::min (count, (s + 1) * kSegment), s * kSegment,
-                                      (float)writeIndex, (float)row.slot, base, mods[s], row.wrap, taps) &&
+                                      (float)writeIndex, (float)row.slot, base, mods[s], row.wrap, taps,
+                                      inside) &&
               all;
-    return all;
+    return all && allSet (inside);
 }
 
 // A whole chunk of one line's taps: in one run when it can, else segment by segment, and the
@@ -385,8 +399,10 @@ bool readPreDelayInRow (const DelayLine& line, int writeIndex, float delay, int 
     RowStart row;
     if (!rowStart ((int)line.buffer.size(), writeIndex, count, delay, delay, row))
         return false;
-    return tapsInRow<Float4, Int4> (line.buffer.data() + row.slot, 0, count, 0, (float)writeIndex,
-                                    (float)row.slot, delay, SegmentWobble{}, row.wrap, out);
+    Int4 inside = Int4{} - 1;
+    tapsInRow<Float4, Int4> (line.buffer.data() + row.slot, 0, count, 0, (float)writeIndex, (float)row.slot,
+                             delay, SegmentWobble{}, row.wrap, out, inside);
+    return allSet (inside);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
