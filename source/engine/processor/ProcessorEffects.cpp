@@ -490,7 +490,10 @@ void ZarvProcessor::limitLoud (float* left, float* right, int n) noexcept
     if (!limiterQueueValid)
         rebuildLimiterQueue();
 
+    // Head and size never exceed the capacity, so one subtraction wraps a sum of them.
     const int capacity = limiterLength + 1;
+    const auto wrapped = [capacity] (int position)
+    { return (size_t)(position >= capacity ? position - capacity : position); };
     for (int i = 0; i < n; ++i)
     {
         const auto slot = (size_t)limiterIndex;
@@ -509,18 +512,18 @@ void ZarvProcessor::limitLoud (float* left, float* right, int n) noexcept
         // Smaller peaks before the newest can never be the maximum again; the oldest leaves the window.
         while (limiterQueueSize > 0)
         {
-            const auto back = (size_t)((limiterQueueHead + limiterQueueSize - 1) % capacity);
+            const auto back = wrapped (limiterQueueHead + limiterQueueSize - 1);
             if (limiterQueuePeak[back] > newest)
                 break;
             --limiterQueueSize;
         }
-        const auto tail = (size_t)((limiterQueueHead + limiterQueueSize) % capacity);
+        const auto tail = wrapped (limiterQueueHead + limiterQueueSize);
         limiterQueuePeak[tail] = newest;
         limiterQueueTime[tail] = limiterClock;
         ++limiterQueueSize;
         if (limiterQueueTime[(size_t)limiterQueueHead] <= limiterClock - limiterLength)
         {
-            limiterQueueHead = (limiterQueueHead + 1) % capacity;
+            limiterQueueHead = (int)wrapped (limiterQueueHead + 1);
             --limiterQueueSize;
         }
         ++limiterClock;

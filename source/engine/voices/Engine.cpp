@@ -55,6 +55,8 @@ Engine::Engine()
         table.assign (size_t (kTableFloats), 0.0f);
     for (auto& map : channelMaps)
         map.assign (size_t (kChannelMapBytes), 0);
+    for (auto& map : columnMajorMaps)
+        map.assign (size_t (kChannelMapBytes), 0);
     // Each note is held at most once, so this capacity is never outgrown.
     heldNotes.reserve (kMaxMidiNotes);
 }

@@ -134,6 +134,9 @@ public:
     // Map store, written by setMaps.
     std::array<ChannelMap, kOscillators> channelMaps;
     std::array<std::array<float, kChannelMapColumns>, kOscillators> columnMax{};
+    // The same maps column by column (byte (row, column) at column * 192 + row), so that reading
+    // down a voice's column walks through memory in order.
+    std::array<std::vector<std::uint8_t>, kOscillators> columnMajorMaps;
 
     // Count the changes of each oscillator's table and of the maps, so stored cycles know their source.
     std::array<std::uint32_t, kOscillators> tableRevision{};
@@ -192,8 +195,8 @@ private:
     void computeCycles (Voice& voice, int o, int slot, const VoiceBlockValues& values) noexcept;
     // Restores or copies a stored cycle computed from the same inputs; false when there is none.
     bool reuseTonalCycle (Voice& voice, int o, int slot, const CycleInputs& inputs) noexcept;
-    void computeTonalCycle (CycleSlot& tonal, int o, const VoiceBlockValues& values, double f, int H, int N,
-                            float wT, float halfL, float halfR) noexcept;
+    void computeTonalCycle (CycleSlot& tonal, MapRows& rows, int o, const VoiceBlockValues& values, double f,
+                            int H, int N, float wT, float halfL, float halfR) noexcept;
     void computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockValues& values, double f, int H,
                             float wT, float halfL, float halfR) noexcept;
     void playBlock (const CycleSlot& fadingOut, const CycleSlot& fadingIn, double& phase, double frequency,

@@ -34,11 +34,16 @@ void Engine::setMaps (const std::array<ChannelMap, kOscillators>& maps) noexcept
         std::copy_n (source.begin(), count, map.begin());
         std::fill (map.begin() + std::ptrdiff_t (count), map.end(), std::uint8_t (0));
 
+        std::uint8_t* columns = columnMajorMaps[size_t (o)].data();
         for (int c = 0; c < kChannelMapColumns; ++c)
         {
             std::uint8_t largest = 0;
             for (int r = 0; r < kChannelMapRows; ++r)
-                largest = std::max (largest, map[size_t (r * kChannelMapColumns + c)]);
+            {
+                const std::uint8_t byte = map[size_t (r * kChannelMapColumns + c)];
+                columns[c * kChannelMapRows + r] = byte;
+                largest = std::max (largest, byte);
+            }
             columnMax[size_t (o)][size_t (c)] = float (largest);
         }
     }

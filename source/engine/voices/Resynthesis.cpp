@@ -24,6 +24,7 @@ constexpr float kNoiseGain = 1.22f;
 constexpr float kMinNoiseAmount = 0.001f;
 constexpr float kSkippedPartial = -1.0f; // marks a noise partial that draws no phases
 constexpr int kCrossFadeLength = 2 * Engine::kBlockSize;
+static_assert (MapRows::kMaxPartials >= kMaxNoisePartials && MapRows::kMaxPartials >= kHarmonics);
 
 int nextPowerOfTwoAtLeast (int value) noexcept
 {
@@ -147,13 +148,12 @@ void Engine::readColumn (int o, const MapColumn& column, const RowReading& rows,
 {
     const int first = std::max (0, int (mapRow (rows, lowest)) - 1);
     const int last = std::min (kChannelMapRows - 1, int (mapRow (rows, highest)) + 2);
-    const std::uint8_t* map = channelMaps[size_t (o)].data();
+    const std::uint8_t* columns = columnMajorMaps[size_t (o)].data();
+    const std::uint8_t* left = columns + column.c0 * kChannelMapRows;
+    const std::uint8_t* right = columns + column.c1 * kChannelMapRows;
     const float fc = column.fc;
     for (int r = first; r <= last; ++r)
-    {
-        const std::uint8_t* row = map + r * kChannelMapColumns;
-        rowGain[size_t (r)] = (1.0f - fc) * dbTable[row[column.c0]] + fc * dbTable[row[column.c1]];
-    }
+        rowGain[size_t (r)] = (1.0f - fc) * dbTable[left[r]] + fc * dbTable[right[r]];
 }
 
 void Engine::runOscillator (Voice& voice, int o, const VoiceBlockValues& values, bool& keep) noexcept
@@ -287,7 +287,8 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
 
     if (!reused)
     {
-        computeTonalCycle (voice.tonalSlots[oi][size_t (slot)], o, values, f, H, N, wT, halfL, halfR);
+        computeTonalCycle (voice.tonalSlots[oi][size_t (slot)], voice.harmonicRows[oi], o, values, f, H, N,
+                           wT, halfL, halfR);
         voice.tonalInputs[oi][size_t (slot)] = inputs;
     }
     computeNoiseCycle (voice, o, slot, values, f, H, wT, halfL, halfR);
@@ -315,8 +316,8 @@ bool Engine::reuseTonalCycle (Voice& voice, int o, int slot, const CycleInputs& 
     return false;
 }
 
-void Engine::computeTonalCycle (CycleSlot& tonal, int o, const VoiceBlockValues& values, double f, int H,
-                                int N, float wT, float halfL, float halfR) noexcept
+void Engine::computeTonalCycle (CycleSlot& tonal, MapRows& rows, int o, const VoiceBlockValues& values,
+                                double f, int H, int N, float wT, float halfL, float halfR) noexcept
 {
     const auto& osc = settings.osc[size_t (o)];
     float* re = workRe.data();
@@ -324,8 +325,9 @@ void Engine::computeTonalCycle (CycleSlot& tonal, int o, const VoiceBlockValues&
     if (wT > 0.0f)
     {
         if (osc.thru)
-            mapGains (values.rows, rowGain.data(), float (std::log2 (f)), log2Table.data(), H,
-                      harmonicGain.data());
+            gainsAtRows (rowGain.data(),
+                         rows.rowsFor (values.rows, float (std::log2 (f)), log2Table.data(), H), H,
+                         harmonicGain.data());
         else
             std::fill_n (harmonicGain.begin() + 1, H, 1.0f);
         packStereoHarmonics (harmonicA.data(), harmonicB.data(), harmonicGain.data(), H, kMinPartialGain, wT,
@@ -372,7 +374,10 @@ void Engine::computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockV
     const int last = std::min (count, Nn / 2 - 1);
     float* gains = partialGain.data();
     if (osc.thru)
-        mapGains (values.rows, rowGain.data(), float (std::log2 (fn)), noisePartialLog2.data(), last, gains);
+        gainsAtRows (
+            rowGain.data(),
+            voice.noiseRows[oi].rowsFor (values.rows, float (std::log2 (fn)), noisePartialLog2.data(), last),
+            last, gains);
 
     float* level = partialLevel.data();
     for (int k = 1; k <= last; ++k)

@@ -1,6 +1,7 @@
 #include "engine/voices/ResynthesisKernels.h"
 
 #include "engine/voices/ChannelMap.h"
+#include "engine/voices/WideKernels.h"
 
 #include <cmath>
 
@@ -37,9 +38,8 @@ inline float rowOf (const RowReading& reading, float y) noexcept
     return row > 0.0f ? (row < kTopRow ? row : kTopRow) : 0.0f; // NaN reads the bottom row
 }
 
-inline float gainOne (const RowReading& reading, const float* rowGain, float y) noexcept
+inline float gainAtRow (const float* rowGain, float row) noexcept
 {
-    const float row = rowOf (reading, y);
     const int r0 = int (row);
     const int r1 = r0 < kChannelMapRows - 1 ? r0 + 1 : kChannelMapRows - 1;
     const float fr = row - float (r0);
@@ -91,8 +91,7 @@ void interpolateFrame (const float* A, const float* B, float t, int count, float
         interpolateOne (A, B, t, k, a, b, magnitude);
 }
 
-void mapGains (const RowReading& reading, const float* rowGain, float log2Base, const float* log2k, int count,
-               float* gains) noexcept
+void mapRows (const RowReading& reading, float log2Base, const float* log2k, int count, float* rows) noexcept
 {
     int k = 1;
 #ifdef ZARV_SSE2
@@ -104,8 +103,6 @@ void mapGains (const RowReading& reading, const float* rowGain, float log2Base, 
     const __m128 keytrack = _mm_set1_ps (reading.keytrack);
     const __m128 offset = _mm_set1_ps (reading.rowOffset);
     const __m128 top = _mm_set1_ps (kTopRow);
-    const __m128i lastRow = _mm_set1_epi32 (kChannelMapRows - 1);
-    alignas (16) int low[4], high[4];
     for (; k + 3 <= count; k += 4)
     {
         const __m128 y = _mm_add_ps (base, _mm_loadu_ps (log2k + k));
@@ -114,7 +111,27 @@ void mapGains (const RowReading& reading, const float* rowGain, float log2Base, 
         const __m128 p = _mm_add_ps (
             _mm_add_ps (absolute, _mm_mul_ps (_mm_sub_ps (relative, absolute), keytrack)), offset);
         // max(row, 0) takes 0 for NaN, like the scalar form's comparisons.
-        const __m128 row = _mm_min_ps (_mm_max_ps (_mm_mul_ps (p, top), _mm_setzero_ps()), top);
+        _mm_storeu_ps (rows + k, _mm_min_ps (_mm_max_ps (_mm_mul_ps (p, top), _mm_setzero_ps()), top));
+    }
+#endif
+    for (; k <= count; ++k)
+        rows[k] = rowOf (reading, log2Base + log2k[k]);
+}
+
+void gainsAtRows (const float* rowGain, const float* rows, int count, float* gains) noexcept
+{
+    int k = 1;
+#ifdef ZARV_WIDE_KERNELS
+    if (hasAvx2())
+        k = gainsAtRowsAvx2 (rowGain, rows, count, gains);
+#endif
+#ifdef ZARV_SSE2
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128i lastRow = _mm_set1_epi32 (kChannelMapRows - 1);
+    alignas (16) int low[4], high[4];
+    for (; k + 3 <= count; k += 4)
+    {
+        const __m128 row = _mm_loadu_ps (rows + k);
         const __m128i r0 = _mm_cvttps_epi32 (row);
         const __m128i next = _mm_add_epi32 (r0, _mm_set1_epi32 (1));
         const __m128i r1 = _mm_or_si128 (_mm_and_si128 (_mm_cmplt_epi32 (r0, lastRow), next),
@@ -129,7 +146,7 @@ void mapGains (const RowReading& reading, const float* rowGain, float log2Base, 
     }
 #endif
     for (; k <= count; ++k)
-        gains[k] = gainOne (reading, rowGain, log2Base + log2k[k]);
+        gains[k] = gainAtRow (rowGain, rows[k]);
 }
 
 void packStereoHarmonics (const float* a, const float* b, const float* gains, int count, float minGain,
@@ -320,6 +337,18 @@ void playCrossFade (const CycleView& fadingOut, const CycleView& fadingIn, std::
                     std::uint64_t step, const float* wOut, const float* wIn, float level, float* mixLeft,
                     float* mixRight, int count) noexcept
 {
+#ifdef ZARV_WIDE_KERNELS
+    if (hasAvx2())
+    {
+        const int done =
+            playCrossFadeAvx2 (fadingOut, fadingIn, phase, step, wOut, wIn, level, mixLeft, mixRight, count);
+        wOut += done;
+        wIn += done;
+        mixLeft += done;
+        mixRight += done;
+        count -= done;
+    }
+#endif
     const bool hasOld = fadingOut.left != nullptr;
     const bool hasNew = fadingIn.left != nullptr;
     if (hasOld && hasNew)

@@ -22,10 +22,12 @@ void interpolateFrame (const float* frameA, const float* frameB, float t, int co
 // The map row, 0 .. 191, that a partial at log2 frequency y reads from (before interpolation).
 float mapRow (const RowReading& reading, float y) noexcept;
 
-// gains[k], k = 1..count, for partials at log2 frequency log2Base + log2k[k], read from the
-// column-interpolated rows rowGain[0..191] and interpolated between the two nearest rows.
-void mapGains (const RowReading& reading, const float* rowGain, float log2Base, const float* log2k, int count,
-               float* gains) noexcept;
+// rows[k] = mapRow (reading, log2Base + log2k[k]) for k = 1..count.
+void mapRows (const RowReading& reading, float log2Base, const float* log2k, int count, float* rows) noexcept;
+
+// gains[k], k = 1..count, for partials on map rows rows[k], read from the column-interpolated rows
+// rowGain[0..191] and interpolated between the two nearest rows.
+void gainsAtRows (const float* rowGain, const float* rows, int count, float* gains) noexcept;
 
 // Adds harmonics 1..count, each weighted by wT and its gain (gains below minGain count as 0)
 // and panned by gL, gR, into an n-point spectrum whose transform is the left cycle in the real

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/voices/CycleSlot.h"
+#include "engine/voices/MapRows.h"
 
 #include <array>
 #include <cstdint>
@@ -42,6 +43,9 @@ struct Voice
     std::array<double, kOscillators> tonalFreq{};
     std::array<double, kOscillators> noiseFreq{};
     std::array<std::array<CycleInputs, 2>, kOscillators> tonalInputs{};
+    // The map rows of each oscillator's harmonics and of its noise partials.
+    std::array<MapRows, kOscillators> harmonicRows;
+    std::array<MapRows, kOscillators> noiseRows;
 
     void release() noexcept
     {
