@@ -1,4 +1,5 @@
-// Throughput of the transforms the engine runs per voice and oscillator, and of the frame routines.
+// Throughput of the transforms the engine runs per voice and oscillator, on FFTW and on the own
+// transform, and of the frame routines.
 #include "engine/transform/Fft.h"
 #include "engine/transform/FrameAnalysis.h"
 #include "engine/transform/FrameSynthesis.h"
@@ -32,6 +33,48 @@ void fftOfSize (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * n);
 }
 BENCHMARK (fftOfSize)->RangeMultiplier (4)->Range (128, 2048);
+
+// The engine's calls: a tonal spectrum (zero from n/4 to 3n/4) through fftQuarterBand and a noise
+// spectrum through the full transform, both out of place, with the library (0) or the own (1)
+// transform. Which vector unit the own transform and the library use is chosen at run time.
+void engineCall (benchmark::State& state, bool quarterBand)
+{
+    const int n = int (state.range (0));
+    const auto implementation =
+        state.range (1) == 0 ? Zarv::FftImplementation::library : Zarv::FftImplementation::own;
+    Zarv::setFftImplementation (implementation);
+    state.SetLabel (Zarv::fftImplementation() == Zarv::FftImplementation::library ? "library" : "own");
+    std::vector<float> re (testSignal (n)), im (testSignal (n + 1));
+    im.resize (size_t (n));
+    if (quarterBand)
+        for (int k = n / 4; k < n - n / 4; ++k)
+            re[size_t (k)] = im[size_t (k)] = 0.0f;
+    std::vector<float> outRe (static_cast<size_t> (n)), outIm (static_cast<size_t> (n));
+    for (auto _ : state)
+    {
+        if (quarterBand)
+            Zarv::fftQuarterBand (re.data(), im.data(), outRe.data(), outIm.data(), n);
+        else
+            Zarv::fft (re.data(), im.data(), outRe.data(), outIm.data(), n);
+        benchmark::DoNotOptimize (outRe.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+    Zarv::setFftImplementation (Zarv::FftImplementation::library);
+}
+
+void tonalCycle (benchmark::State& state)
+{
+    engineCall (state, true);
+}
+
+void noiseCycle (benchmark::State& state)
+{
+    engineCall (state, false);
+}
+
+BENCHMARK (tonalCycle)->ArgsProduct ({{128, 256, 512, 1024, 2048}, {0, 1}});
+BENCHMARK (noiseCycle)->ArgsProduct ({{128, 256, 512, 1024, 2048}, {0, 1}});
 
 void fft2048 (benchmark::State& state)
 {

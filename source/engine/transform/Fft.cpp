@@ -1,5 +1,8 @@
 #include "engine/transform/Fft.h"
 
+#include "engine/transform/FftwPlans.h"
+
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -331,22 +334,27 @@ void laterPassesBest (float* __restrict re, float* __restrict im, int order) noe
     laterPassesPortable (re, im, order);
 }
 
-} // namespace
-
-const std::array<FftTable, kMaxFftOrder + 1>& fftTables()
-{
-    static const auto tables = makeTables();
-    return tables;
-}
-
-void fft (const float* re, const float* im, float* outRe, float* outIm, int n) noexcept
+// The order m of n = 2^m for the sizes the transforms serve (2 .. 2048), otherwise -1.
+int orderOf (int n) noexcept
 {
     if (n < 2 || n > (1 << kMaxFftOrder) || (n & (n - 1)) != 0)
-        return;
-
+        return -1;
     int order = 0;
     while ((1 << order) < n)
         ++order;
+    return order;
+}
+
+std::atomic<bool> ownImplementationChosen{false};
+
+bool libraryServes() noexcept
+{
+    return !ownImplementationChosen.load (std::memory_order_relaxed) && fftwAvailable();
+}
+
+void ownTransformOutOfPlace (const float* re, const float* im, float* outRe, float* outIm, int order) noexcept
+{
+    const int n = 1 << order;
     if (order < 3)
     {
         std::memcpy (outRe, re, sizeof (float) * size_t (n));
@@ -358,41 +366,90 @@ void fft (const float* re, const float* im, float* outRe, float* outIm, int n) n
     laterPassesBest (outRe, outIm, order);
 }
 
+// In place through the library's out-of-place plan and a scratch buffer: its in-place plans are
+// slower than this.
+bool libraryTransformInPlace (float* re, float* im, int order) noexcept
+{
+    alignas (64) float workRe[1 << kMaxFftOrder];
+    alignas (64) float workIm[1 << kMaxFftOrder];
+    if (!fftwTransform (re, im, workRe, workIm, order))
+        return false;
+    std::memcpy (re, workRe, sizeof (float) << order);
+    std::memcpy (im, workIm, sizeof (float) << order);
+    return true;
+}
+
+void transformInPlace (float* re, float* im, int order) noexcept
+{
+    if (libraryServes() && libraryTransformInPlace (re, im, order))
+        return;
+    transform (re, im, order);
+}
+
+} // namespace
+
+const std::array<FftTable, kMaxFftOrder + 1>& fftTables()
+{
+    // The library's plans are made with the tables: the engine asks for these when it is
+    // prepared, so no plan is ever made on the audio thread.
+    static const auto tables = []
+    {
+        prepareFftw();
+        return makeTables();
+    }();
+    return tables;
+}
+
+void setFftImplementation (FftImplementation implementation) noexcept
+{
+    ownImplementationChosen.store (implementation == FftImplementation::own, std::memory_order_relaxed);
+}
+
+FftImplementation fftImplementation() noexcept
+{
+    return libraryServes() ? FftImplementation::library : FftImplementation::own;
+}
+
+void fft (const float* re, const float* im, float* outRe, float* outIm, int n) noexcept
+{
+    const int order = orderOf (n);
+    if (order < 0)
+        return;
+    if (libraryServes() && fftwTransform (re, im, outRe, outIm, order))
+        return;
+    ownTransformOutOfPlace (re, im, outRe, outIm, order);
+}
+
 void fft (float* re, float* im, int n) noexcept
 {
     // A size that is not a power of two in 2..2048 has no table; touching nothing is safer
     // than reading past one (and n = 1 is the identity anyway).
-    if (n < 2 || n > (1 << kMaxFftOrder) || (n & (n - 1)) != 0)
-        return;
-
-    int order = 0;
-    while ((1 << order) < n)
-        ++order;
-    transform (re, im, order);
+    const int order = orderOf (n);
+    if (order >= 0)
+        transformInPlace (re, im, order);
 }
 
 void fftQuarterBand (const float* re, const float* im, float* outRe, float* outIm, int n) noexcept
 {
-    if (n < 8 || n > (1 << kMaxFftOrder) || (n & (n - 1)) != 0)
+    // The library's full transform is faster than the own one's shortcut.
+    const int order = orderOf (n);
+    if (order < 3 || libraryServes())
     {
         fft (re, im, outRe, outIm, n);
         return;
     }
-    int order = 0;
-    while ((1 << order) < n)
-        ++order;
     gatherFirstTwoPassesQuarterBand (re, im, outRe, outIm, order);
     laterPassesBest (outRe, outIm, order);
 }
 
 void fft2048 (float* re, float* im) noexcept
 {
-    transform (re, im, 11);
+    transformInPlace (re, im, 11);
 }
 
 void fft512 (float* re, float* im) noexcept
 {
-    transform (re, im, 9);
+    transformInPlace (re, im, 9);
 }
 
 } // namespace Zarv

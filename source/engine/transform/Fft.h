@@ -33,4 +33,18 @@ void fftQuarterBand (const float* re, const float* im, float* outRe, float* outI
 void fft2048 (float* re, float* im) noexcept;
 void fft512 (float* re, float* im) noexcept;
 
+// Which implementation serves the transforms above. FFTW (single precision, planned once) is the
+// default where the build links it; the own radix-2 loops stay as the reference whose results
+// are fixed to the bit and agree with the library's to float rounding. Process-wide, so that a
+// whole render can be repeated with either; switch it only while no transform runs.
+enum class FftImplementation
+{
+    library,
+    own
+};
+
+void setFftImplementation (FftImplementation implementation) noexcept;
+// The implementation in use: own when asked for or when the build has no library.
+FftImplementation fftImplementation() noexcept;
+
 } // namespace Zarv

@@ -1,10 +1,12 @@
-// Every factory program played through fixed scenarios at 48 kHz: the engine's output must match
-// its recorded fingerprint bit for bit, and the output stages must stay more than 100 dB below
-// the signal away from the plain reference stages.
+// Every factory program played through fixed scenarios at 48 kHz: with the own transform the
+// engine's output must match its recorded fingerprint bit for bit, the output stages must stay more
+// than 100 dB below the signal away from the plain reference stages, and the library's transform
+// must keep the whole output within 100 dB of the own transform's.
 #include "engine/processor/EffectsTestAccess.h"
 #include "engine/processor/ReferenceOutputStages.h"
 #include "engine/processor/ZarvProcessor.h"
 #include "engine/sounds/FactoryPatches.h"
+#include "support/ScopedFftImplementation.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,7 @@ struct Outcome
     std::uint64_t engineFingerprint;
     double errorEnergy;
     double signalEnergy;
+    std::vector<float> output; // left and right of every block, after the processor's stages
 };
 
 void applyStages (ZarvProcessor& p, float* left, float* right)
@@ -134,15 +137,17 @@ void applyReferenceStages (ZarvProcessor& p, Zarv::Testing::ReferenceOutputStage
 
 // The engine renders the scenario once; its output runs through the processor's stages and
 // through the reference stages side by side.
-Outcome play (int program, const Scenario& scenario)
+Outcome play (int program, const Scenario& scenario, Zarv::FftImplementation implementation)
 {
+    const Zarv::Testing::ScopedFftImplementation chosen (implementation);
     auto p = std::make_unique<ZarvProcessor>();
     p->setCurrentProgram (program);
     p->prepareToPlay (kRate, kBlock);
     Zarv::Testing::ReferenceOutputStages reference (kRate);
 
     Fingerprint fingerprint;
-    Outcome outcome{0, 0.0, 0.0};
+    Outcome outcome{0, 0.0, 0.0, {}};
+    outcome.output.reserve (size_t (scenario.blocks) * 2 * kBlock);
     std::vector<float> dryL (kBlock), dryR (kBlock), outL (kBlock), outR (kBlock), refL (kBlock),
         refR (kBlock);
     for (int block = 0; block < scenario.blocks; ++block)
@@ -166,6 +171,8 @@ Outcome play (int program, const Scenario& scenario)
         outR = refR = dryR;
         applyStages (*p, outL.data(), outR.data());
         applyReferenceStages (*p, reference, refL.data(), refR.data());
+        outcome.output.insert (outcome.output.end(), outL.begin(), outL.end());
+        outcome.output.insert (outcome.output.end(), outR.begin(), outR.end());
         for (int i = 0; i < kBlock; ++i)
         {
             const double dl = double (outL[size_t (i)]) - double (refL[size_t (i)]);
@@ -224,11 +231,22 @@ const std::map<std::string, std::vector<std::uint64_t>>& recordedFingerprints()
     return table;
 }
 
+double differenceEnergy (const std::vector<float>& a, const std::vector<float>& b)
+{
+    double energy = 0.0;
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+    {
+        const double d = double (a[i]) - double (b[i]);
+        energy += d * d;
+    }
+    return a.size() == b.size() ? energy : HUGE_VAL;
+}
+
 class ProgramRender : public ::testing::TestWithParam<int>
 {
 };
 
-TEST_P (ProgramRender, EngineIsUnchangedAndOutputStagesStayWithinAHundredDecibels)
+TEST_P (ProgramRender, EngineIsUnchangedAndStagesAndLibraryTransformStayWithinAHundredDecibels)
 {
     const int program = GetParam();
     const std::string name = Zarv::factoryPatches()[size_t (program)].name.toStdString();
@@ -240,7 +258,7 @@ TEST_P (ProgramRender, EngineIsUnchangedAndOutputStagesStayWithinAHundredDecibel
     bool allMatch = recorded != recordedFingerprints().end();
     for (size_t s = 0; s < all.size(); ++s)
     {
-        const auto outcome = play (program, all[s]);
+        const auto outcome = play (program, all[s], Zarv::FftImplementation::own);
         actual << (s > 0 ? ", " : "") << "0x" << std::hex << outcome.engineFingerprint << "ull" << std::dec;
         if (allMatch && recorded->second[s] != outcome.engineFingerprint)
             allMatch = false;
@@ -251,6 +269,16 @@ TEST_P (ProgramRender, EngineIsUnchangedAndOutputStagesStayWithinAHundredDecibel
             EXPECT_LT (outcome.errorEnergy / outcome.signalEnergy, kMaxErrorToSignal)
                 << all[s].name << ": " << 10.0 * std::log10 (outcome.errorEnergy / outcome.signalEnergy)
                 << " dB";
+
+        const auto library = play (program, all[s], Zarv::FftImplementation::library);
+        const double libraryError = differenceEnergy (library.output, outcome.output);
+        const double signal = differenceEnergy (outcome.output, std::vector<float> (outcome.output.size()));
+        if (signal == 0.0)
+            EXPECT_EQ (libraryError, 0.0) << all[s].name << " with the library's transform";
+        else
+            EXPECT_LT (libraryError / signal, kMaxErrorToSignal)
+                << all[s].name
+                << " with the library's transform: " << 10.0 * std::log10 (libraryError / signal) << " dB";
     }
     actual << "}},";
     EXPECT_TRUE (allMatch) << "engine output differs from the recording; today's fingerprints:\n"

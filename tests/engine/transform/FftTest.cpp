@@ -1,17 +1,26 @@
 #include "engine/transform/Fft.h"
 #include "support/CaseNames.h"
+#include "support/ScopedFftImplementation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace
 {
+using Zarv::FftImplementation;
+using Zarv::Testing::implementationName;
+using Zarv::Testing::ScopedFftImplementation;
+
+constexpr FftImplementation kImplementations[] = {FftImplementation::library, FftImplementation::own};
+
 struct Signal
 {
     std::vector<float> re, im;
@@ -50,13 +59,14 @@ std::vector<std::complex<double>> directDft (const Signal& s)
     return out;
 }
 
-class FftSize : public testing::TestWithParam<int>
+class FftSize : public testing::TestWithParam<std::tuple<FftImplementation, int>>
 {
 };
 
 TEST_P (FftSize, MatchesDirectDft)
 {
-    const int n = GetParam();
+    const ScopedFftImplementation implementation (std::get<0> (GetParam()));
+    const int n = std::get<1> (GetParam());
     auto signal = randomSignal (n, 0x1234567u + std::uint32_t (n));
     const auto expected = directDft (signal);
     Zarv::fft (signal.re.data(), signal.im.data(), n);
@@ -70,10 +80,26 @@ TEST_P (FftSize, MatchesDirectDft)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Sizes, FftSize, testing::Values (1, 2, 4, 8, 64, 512, 1024, 2048),
-                          [] (const auto& info) { return std::to_string (info.param) + "points"; });
+INSTANTIATE_TEST_SUITE_P (Sizes, FftSize,
+                          testing::Combine (testing::ValuesIn (kImplementations),
+                                            testing::Values (1, 2, 4, 8, 64, 128, 256, 512, 1024, 2048)),
+                          [] (const auto& info)
+                          {
+                              return std::string (implementationName (std::get<0> (info.param))) + "_" +
+                                     std::to_string (std::get<1> (info.param)) + "points";
+                          });
 
-TEST (Fft, SizeTwoGivesSumAndDifference)
+// The contracts every implementation keeps.
+class FftImplementations : public testing::TestWithParam<FftImplementation>
+{
+protected:
+    const ScopedFftImplementation implementation{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P (Both, FftImplementations, testing::ValuesIn (kImplementations),
+                          [] (const auto& info) { return std::string (implementationName (info.param)); });
+
+TEST_P (FftImplementations, SizeTwoGivesSumAndDifference)
 {
     float re[] = {3.0f, 1.0f};
     float im[] = {-2.0f, 5.0f};
@@ -84,7 +110,7 @@ TEST (Fft, SizeTwoGivesSumAndDifference)
     EXPECT_EQ (im[1], -7.0f);
 }
 
-TEST (Fft, SizeOneAndInvalidSizesLeaveTheArrays)
+TEST_P (FftImplementations, SizeOneAndInvalidSizesLeaveTheArrays)
 {
     for (const int n : {1, 0, -4, 3, 12, 4096})
     {
@@ -95,7 +121,7 @@ TEST (Fft, SizeOneAndInvalidSizesLeaveTheArrays)
     }
 }
 
-TEST (Fft, SineCycleGivesPositiveImaginaryBinOne)
+TEST_P (FftImplementations, SineCycleGivesPositiveImaginaryBinOne)
 {
     // With the positive exponent a sine cycle lands as +N/2 in im[1], so analysis reads b_1 directly.
     constexpr int n = 64;
@@ -115,13 +141,14 @@ struct FixedSize
     void (*transform) (float*, float*);
 };
 
-class FixedSizeFft : public testing::TestWithParam<FixedSize>
+class FixedSizeFft : public testing::TestWithParam<std::tuple<FftImplementation, FixedSize>>
 {
 };
 
 TEST_P (FixedSizeFft, EqualsTheGeneralTransformExactly)
 {
-    const auto& c = GetParam();
+    const ScopedFftImplementation implementation (std::get<0> (GetParam()));
+    const auto& c = std::get<1> (GetParam());
     auto general = randomSignal (c.n, 99u);
     auto fixed = general;
     Zarv::fft (general.re.data(), general.im.data(), c.n);
@@ -131,9 +158,14 @@ TEST_P (FixedSizeFft, EqualsTheGeneralTransformExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P (Variants, FixedSizeFft,
-                          testing::Values (FixedSize{"fft512", 512, Zarv::fft512},
-                                           FixedSize{"fft2048", 2048, Zarv::fft2048}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          testing::Combine (testing::ValuesIn (kImplementations),
+                                            testing::Values (FixedSize{"fft512", 512, Zarv::fft512},
+                                                             FixedSize{"fft2048", 2048, Zarv::fft2048})),
+                          [] (const auto& info)
+                          {
+                              return std::string (implementationName (std::get<0> (info.param))) + "_" +
+                                     std::get<1> (info.param).name;
+                          });
 
 // The butterflies in their plainest form, reading the twiddles of the full-size table at j * step.
 void plainFft (float* re, float* im, int n)
@@ -165,8 +197,9 @@ void plainFft (float* re, float* im, int n)
     }
 }
 
-TEST (Fft, EqualsThePlainButterfliesBitForBit)
+TEST (Fft, OwnImplementationEqualsThePlainButterfliesBitForBit)
 {
+    const ScopedFftImplementation own (FftImplementation::own);
     for (int n = 2; n <= 2048; n *= 2)
     {
         auto fast = randomSignal (n, 7u + std::uint32_t (n));
@@ -178,7 +211,7 @@ TEST (Fft, EqualsThePlainButterfliesBitForBit)
     }
 }
 
-TEST (Fft, OutOfPlaceVariantsLeaveTheInputAndGiveTheSameValues)
+TEST_P (FftImplementations, OutOfPlaceVariantsLeaveTheInputAndGiveTheSameValues)
 {
     using OutOfPlace = void (*) (const float*, const float*, float*, float*, int);
     struct Variant
@@ -207,6 +240,51 @@ TEST (Fft, OutOfPlaceVariantsLeaveTheInputAndGiveTheSameValues)
             EXPECT_EQ (input.im, kept.im) << variant.name << " " << n;
         }
 }
+
+// Callers hand over arrays of any alignment; the library's plans need theirs, so others take a
+// detour that must not change a bit of the result.
+TEST_P (FftImplementations, ArraysOfAnyAlignmentGiveTheSameValues)
+{
+    for (int n = 2; n <= 2048; n *= 2)
+    {
+        const auto input = randomSignal (n, 57u + std::uint32_t (n));
+        auto expected = input;
+        Zarv::fft (expected.re.data(), expected.im.data(), n);
+
+        for (const int offset : {1, 2, 3})
+        {
+            std::vector<float> re (size_t (n + offset)), im (size_t (n + offset));
+            std::vector<float> outRe (size_t (n + offset)), outIm (size_t (n + offset));
+            std::copy (input.re.begin(), input.re.end(), re.begin() + offset);
+            std::copy (input.im.begin(), input.im.end(), im.begin() + offset);
+            Zarv::fft (re.data() + offset, im.data() + offset, outRe.data() + offset, outIm.data() + offset,
+                       n);
+            EXPECT_TRUE (std::equal (expected.re.begin(), expected.re.end(), outRe.begin() + offset))
+                << n << " points, offset " << offset;
+            EXPECT_TRUE (std::equal (expected.im.begin(), expected.im.end(), outIm.begin() + offset))
+                << n << " points, offset " << offset;
+
+            // Only the output misaligned, then the transform in place on misaligned arrays.
+            Zarv::fft (input.re.data(), input.im.data(), outRe.data() + offset, outIm.data() + offset, n);
+            EXPECT_TRUE (std::equal (expected.re.begin(), expected.re.end(), outRe.begin() + offset)) << n;
+            Zarv::fft (re.data() + offset, im.data() + offset, n);
+            EXPECT_TRUE (std::equal (expected.re.begin(), expected.re.end(), re.begin() + offset)) << n;
+            EXPECT_TRUE (std::equal (expected.im.begin(), expected.im.end(), im.begin() + offset)) << n;
+        }
+    }
+}
+
+#if ZARV_HAVE_FFTW
+TEST (Fft, TheLibraryServesUnlessTheOwnTransformIsChosen)
+{
+    EXPECT_EQ (Zarv::fftImplementation(), FftImplementation::library);
+    {
+        const ScopedFftImplementation own (FftImplementation::own);
+        EXPECT_EQ (Zarv::fftImplementation(), FftImplementation::own);
+    }
+    EXPECT_EQ (Zarv::fftImplementation(), FftImplementation::library);
+}
+#endif
 
 TEST (FftTables, HoldBitReversalAndTwiddlesPerSize)
 {

@@ -1,0 +1,134 @@
+#include "engine/transform/FftwPlans.h"
+
+#include "engine/transform/Fft.h"
+
+#if ZARV_HAVE_FFTW
+#include <fftw3.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#endif
+
+namespace Zarv
+{
+#if ZARV_HAVE_FFTW
+namespace
+{
+constexpr int kMaxPoints = 1 << kMaxFftOrder;
+
+struct Plans
+{
+    std::array<fftwf_plan, kMaxFftOrder + 1> byOrder{};
+    bool complete = true;
+
+    // FFTW's split-array transform has the negative exponent; handing it the imaginary parts as
+    // real ones and the real parts as imaginary ones, in and out, gives the positive one.
+    // FFTW_ESTIMATE plans by rule rather than by timing, so every run picks the same algorithm.
+    Plans()
+    {
+        float* buffers = fftwf_alloc_real (4 * size_t (kMaxPoints));
+        if (buffers == nullptr)
+        {
+            complete = false;
+            return;
+        }
+        float* re = buffers;
+        float* im = buffers + kMaxPoints;
+        float* outRe = buffers + 2 * kMaxPoints;
+        float* outIm = buffers + 3 * kMaxPoints;
+        for (int order = 1; order <= kMaxFftOrder; ++order)
+        {
+            fftw_iodim dimension{1 << order, 1, 1};
+            byOrder[size_t (order)] =
+                fftwf_plan_guru_split_dft (1, &dimension, 0, nullptr, im, re, outIm, outRe, FFTW_ESTIMATE);
+            complete = complete && byOrder[size_t (order)] != nullptr;
+        }
+        fftwf_free (buffers);
+    }
+    // The plans live as long as the process: a transform may still run while statics go.
+};
+
+const Plans& plans()
+{
+    static const Plans instance;
+    return instance;
+}
+
+// A plan runs on other arrays only when they are aligned like the ones it was made with
+// (fftwf_malloc's): FFTW tells alignments apart modulo 16 bytes.
+bool alignedForPlans (const float* p) noexcept
+{
+    return reinterpret_cast<std::uintptr_t> (p) % 16 == 0;
+}
+
+// Arrays that are not aligned for the plans go through aligned copies on the stack.
+void executeStaged (fftwf_plan plan, const float* re, const float* im, float* outRe, float* outIm,
+                    int order) noexcept
+{
+    const size_t bytes = sizeof (float) << order;
+    alignas (64) float stagedRe[kMaxPoints], stagedIm[kMaxPoints];
+    alignas (64) float stagedOutRe[kMaxPoints], stagedOutIm[kMaxPoints];
+    const bool inputAligned = alignedForPlans (re) && alignedForPlans (im);
+    const bool outputAligned = alignedForPlans (outRe) && alignedForPlans (outIm);
+    if (!inputAligned)
+    {
+        std::memcpy (stagedRe, re, bytes);
+        std::memcpy (stagedIm, im, bytes);
+    }
+    float* const fromRe = inputAligned ? const_cast<float*> (re) : stagedRe;
+    float* const fromIm = inputAligned ? const_cast<float*> (im) : stagedIm;
+    float* const toRe = outputAligned ? outRe : stagedOutRe;
+    float* const toIm = outputAligned ? outIm : stagedOutIm;
+    fftwf_execute_split_dft (plan, fromIm, fromRe, toIm, toRe);
+    if (!outputAligned)
+    {
+        std::memcpy (outRe, stagedOutRe, bytes);
+        std::memcpy (outIm, stagedOutIm, bytes);
+    }
+}
+} // namespace
+
+bool fftwAvailable()
+{
+    return plans().complete;
+}
+
+void prepareFftw()
+{
+    plans();
+}
+
+bool fftwTransform (const float* re, const float* im, float* outRe, float* outIm, int order) noexcept
+{
+    if (order < 1 || order > kMaxFftOrder)
+        return false;
+    const fftwf_plan plan = plans().byOrder[size_t (order)];
+    if (plan == nullptr)
+        return false;
+
+    // An out-of-place complex plan leaves its input as it is (FFTW's default for this kind).
+    if (alignedForPlans (re) && alignedForPlans (im) && alignedForPlans (outRe) && alignedForPlans (outIm))
+        fftwf_execute_split_dft (plan, const_cast<float*> (im), const_cast<float*> (re), outIm, outRe);
+    else
+        executeStaged (plan, re, im, outRe, outIm, order);
+    return true;
+}
+
+#else
+
+bool fftwAvailable()
+{
+    return false;
+}
+
+void prepareFftw() {}
+
+bool fftwTransform (const float*, const float*, float*, float*, int) noexcept
+{
+    return false;
+}
+
+#endif
+
+} // namespace Zarv

@@ -1,0 +1,18 @@
+// The transform on FFTW (single precision): one plan per size, made once, executed anywhere.
+#pragma once
+
+namespace Zarv
+{
+// True when the build links FFTW and its plans could be made.
+bool fftwAvailable();
+
+// Makes every plan on first use. The planner allocates and is not thread-safe, so this runs
+// once, under the guard of a static local, before any audio is rendered.
+void prepareFftw();
+
+// fft()'s transform out of place on FFTW, for n = 2^order (1 <= order <= 11): positive exponent,
+// unscaled, the input left as it is. Allocates nothing and waits for nothing. Returns false,
+// touching nothing, when no plan serves the size.
+bool fftwTransform (const float* re, const float* im, float* outRe, float* outIm, int order) noexcept;
+
+} // namespace Zarv
