@@ -2,17 +2,14 @@
 
 #include "engine/transform/Fft.h"
 
-#if ZARV_HAVE_FFTW
 #include <fftw3.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
-#endif
 
 namespace Zarv
 {
-#if ZARV_HAVE_FFTW
 namespace
 {
 constexpr int kMaxPoints = 1 << kMaxFftOrder;
@@ -114,21 +111,5 @@ bool fftwTransform (const float* re, const float* im, float* outRe, float* outIm
         executeStaged (plan, re, im, outRe, outIm, order);
     return true;
 }
-
-#else
-
-bool fftwAvailable()
-{
-    return false;
-}
-
-void prepareFftw() {}
-
-bool fftwTransform (const float*, const float*, float*, float*, int) noexcept
-{
-    return false;
-}
-
-#endif
 
 } // namespace Zarv
