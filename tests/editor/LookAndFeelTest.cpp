@@ -107,7 +107,9 @@ TEST_F (LookFixture, ToggleShowsItsTickOnlyWhenOn)
         }
         EXPECT_EQ (image.getPixelAt (9, 10) == tick, on);
         if (!on)
+        {
             EXPECT_EQ (image.getPixelAt (9, 10), kBackdrop);
+        }
     }
 }
 

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 constexpr float kTwoPi = 6.2831855f;
@@ -77,6 +81,16 @@ Float4 abs4 (Float4 v) noexcept
 {
     return (Float4)((Int4)v & 0x7fffffff);
 }
+
+// b where it is larger than a, else a: a NaN in b is passed over.
+Float4 largerOrFirst (Float4 a, Float4 b) noexcept
+{
+#if defined(__SSE__)
+    return _mm_max_ps (b, a); // gives its second operand where either is a NaN
+#else
+    return a < b ? b : a;
+#endif
+}
 #endif
 
 // The largest magnitude in both channels; a NaN is passed over.
@@ -85,16 +99,14 @@ float blockPeak (const float* left, const float* right, int n) noexcept
     float peak = 0.0f;
     int i = 0;
 #if defined(__GNUC__)
-    Float4 lanes{};
+    Float4 lanesL{}, lanesR{};
     for (; i + 4 <= n; i += 4)
     {
-        const Float4 l = abs4 (load4 (left + i));
-        const Float4 r = abs4 (load4 (right + i));
-        lanes = lanes < l ? l : lanes;
-        lanes = lanes < r ? r : lanes;
+        lanesL = largerOrFirst (lanesL, abs4 (load4 (left + i)));
+        lanesR = largerOrFirst (lanesR, abs4 (load4 (right + i)));
     }
     for (int k = 0; k < 4; ++k)
-        peak = std::max (peak, lanes[k]);
+        peak = std::max ({peak, lanesL[k], lanesR[k]});
 #endif
     for (; i < n; ++i)
         peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace Zarv
 {
 namespace
@@ -97,9 +101,15 @@ float runPlain (ReverbState& state, const ReverbBlock& block, float* left, float
 }
 
 #if defined(__GNUC__)
+// The vector helpers are always inlined, so that the eight-lane variant compiles them with its own
+// instruction set and no wide vector ever crosses a call (which makes GCC's note about their
+// calling convention moot).
 #define ZARV_VECTOR_INLINE __attribute__ ((always_inline)) inline
+#pragma GCC diagnostic ignored "-Wpsabi"
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef int Int4 __attribute__ ((vector_size (16)));
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef int Int8 __attribute__ ((vector_size (32)));
 
 ZARV_VECTOR_INLINE Float4 load4 (const float* p) noexcept
 {
@@ -139,78 +149,22 @@ ZARV_VECTOR_INLINE void advancePhase4 (Float4& phase, Float4 increment) noexcept
     phase = select (phase >= 1.0f, phase - 1.0f, phase);
 }
 
-ZARV_VECTOR_INLINE Float4 sum4 (Float4 v) noexcept
-{
-    return v + __builtin_shufflevector (v, v, 2, 3, 0, 1);
-}
-
-// The Hadamard butterflies of spans 1 and 2 inside four lanes.
-ZARV_VECTOR_INLINE Float4 butterflies4 (Float4 y) noexcept
-{
-    const Float4 sign1{1.0f, -1.0f, 1.0f, -1.0f};
-    y = __builtin_shufflevector (y, y, 0, 0, 2, 2) + __builtin_shufflevector (y, y, 1, 1, 3, 3) * sign1;
-    const Float4 sign2{1.0f, 1.0f, -1.0f, -1.0f};
-    return __builtin_shufflevector (y, y, 0, 1, 0, 1) + __builtin_shufflevector (y, y, 2, 3, 2, 3) * sign2;
-}
-
-// Four lines side by side: their constants, positions and pointers.
+// The modulation constants of four lines side by side.
 struct LineGroup
 {
-    Float4 base, gain, increment, offset, size;
-    Int4 writeIndex, sizeInt;
-    float* buffer[4];
+    Float4 base, increment, offset;
 };
 
-LineGroup groupOf (ReverbState& state, const ReverbBlock& block, size_t first) noexcept
+LineGroup groupOf (const ReverbBlock& block, size_t first) noexcept
 {
     LineGroup g{};
     for (size_t k = 0; k < 4; ++k)
     {
-        auto& line = state.lines[first + k];
         g.base[k] = block.length[first + k] + kReadOffset;
-        g.gain[k] = block.gain[first + k];
         g.increment[k] = block.increment[first + k];
         g.offset[k] = turnOffset (first + k);
-        g.size[k] = (float)line.buffer.size();
-        g.sizeInt[k] = (int)line.buffer.size();
-        g.writeIndex[k] = line.writeIndex;
-        g.buffer[k] = line.buffer.data();
     }
     return g;
-}
-
-// The taps of four lines at the delays given, which the caller has checked to lie within the lines.
-ZARV_VECTOR_INLINE void readGroup (LineGroup& g, Float4 delay, Float4& tap) noexcept
-{
-    Float4 pos = __builtin_convertvector(g.writeIndex, Float4) - delay;
-    pos = select (pos < 0.0f, pos + g.size, pos);
-    pos = select (pos >= g.size, pos - g.size, pos);
-    const Int4 i = __builtin_convertvector(pos, Int4);
-    const Int4 next = i + 1;
-    const Int4 j = (next != g.sizeInt) & next;
-    int at[4], after[4];
-    std::memcpy (at, &i, sizeof at);
-    std::memcpy (after, &j, sizeof after);
-    // Built from scalars, not stored and loaded again: a vector load of four fresh scalar stores
-    // would stall on store forwarding.
-    const Float4 x0{g.buffer[0][at[0]], g.buffer[1][at[1]], g.buffer[2][at[2]], g.buffer[3][at[3]]};
-    const Float4 x1{g.buffer[0][after[0]], g.buffer[1][after[1]], g.buffer[2][after[2]],
-                    g.buffer[3][after[3]]};
-    tap = x0 + (x1 - x0) * (pos - __builtin_convertvector(i, Float4));
-}
-
-// Writes four lines, a non-finite value as 0 like writeDelayLine, and advances them.
-ZARV_VECTOR_INLINE void writeGroup (LineGroup& g, Float4 into) noexcept
-{
-    into = select ((into - into) == 0.0f, into, Float4{});
-    int at[4];
-    float values[4];
-    std::memcpy (at, &g.writeIndex, sizeof at);
-    std::memcpy (values, &into, sizeof values);
-    for (int k = 0; k < 4; ++k)
-        g.buffer[k][at[k]] = values[k];
-    const Int4 next = g.writeIndex + 1;
-    g.writeIndex = (next != g.sizeInt) & next;
 }
 
 // The modulation of four lines moves less than a hundredth of a turn in a segment of kSegment
@@ -230,25 +184,51 @@ Modulation startModulation (Float4 phase, const LineGroup& g) noexcept
     return {phase, wobble4 (phase, g.offset), Float4{}};
 }
 
-void startSegment (Modulation& mod, const LineGroup& g, int count) noexcept
+// Where count steps of phase += increment land when no lane wraps, as the per-sample sums give them,
+// and whether that shortcut holds in every lane. Within one binade every sum rounds to the same grid,
+// so from a phase on that grid each step adds the same rounded size, (phase + increment) - phase,
+// unless the increment lies exactly halfway between two grid points. The first step's size times
+// count is then exact, and so is the end if it stays in the phase's binade.
+ZARV_VECTOR_INLINE Int4 jumpPhase (Float4 phase, Float4 increment, int count, Float4& end) noexcept
 {
-    for (int k = 0; k < count; ++k)
-        advancePhase4 (mod.phase, g.increment);
-    mod.slope = (wobble4 (mod.phase, g.offset) - mod.wobble) * (1.0f / (float)count);
+    const Float4 step = (phase + increment) - phase; // exact: the two differ by less than a factor 2
+    end = phase + step * (float)count;
+    const Int4 exponent = (Int4)phase & 0x7f800000;
+    const Float4 grid = (Float4)exponent * 0x1p-23f;
+    const Float4 fromGrid = increment - step;
+    const Int4 noTie = (fromGrid + fromGrid != grid) & (fromGrid + fromGrid != -grid);
+    return (increment <= phase * 0.5f) & (end < 1.0f) & (((Int4)end & 0x7f800000) == exponent) & noTie;
 }
 
-// Whole segments may read their taps ahead of their samples when every delay is longer than one.
-bool delaysExceedSegment (const ReverbBlock& block) noexcept
+// Moves both groups' phases to the end of a segment of count samples, to the bit as count single
+// steps would, and sets the slopes of the sines over the segment.
+void startSegments (Modulation& low, Modulation& high, const LineGroup& gLow, const LineGroup& gHigh,
+                    int count) noexcept
 {
-    for (size_t m = 0; m < 8; ++m)
-        if (!(block.length[m] + kReadOffset - 2.0f * kModDepth > (float)(kSegment + 2)))
-            return false;
-    return true;
+    Float4 endLow, endHigh;
+    const Int4 jumps = jumpPhase (low.phase, gLow.increment, count, endLow) &
+                       jumpPhase (high.phase, gHigh.increment, count, endHigh);
+    if ((jumps[0] & jumps[1] & jumps[2] & jumps[3]) != 0)
+    {
+        low.phase = endLow;
+        high.phase = endHigh;
+    }
+    else // a wrap, a new binade or a tie: sample by sample
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            advancePhase4 (low.phase, gLow.increment);
+            advancePhase4 (high.phase, gHigh.increment);
+        }
+    }
+    low.slope = (wobble4 (low.phase, gLow.offset) - low.wobble) * (1.0f / (float)count);
+    high.slope = (wobble4 (high.phase, gHigh.offset) - high.wobble) * (1.0f / (float)count);
 }
 
-// The taps of one line for count (a multiple of 4, at most kSegment) samples at once, delays
-// base + depth * (wobble + slope * k): the line's write index advances by one per sample, and
-// since every delay exceeds the segment, nothing the segment writes is read in it.
+// The taps of one line for count (a multiple of 4) samples at once, delays
+// base + depth * (wobble + slope * k): the line's write index advances by one per sample, and the
+// caller has made sure that every delay exceeds the samples read ahead, so nothing they write is
+// read here.
 void readLineSegment (const DelayLine& line, int writeIndex, float base, float wobble, float slope, int count,
                       float* taps) noexcept
 {
@@ -286,93 +266,429 @@ void readLineSegment (const DelayLine& line, int writeIndex, float base, float w
     }
 }
 
-float runVector (ReverbState& state, const ReverbBlock& block, float* left, float* right, int n) noexcept
+// A segment's modulation as the taps of one line see it: the delay of sample j of the segment is
+// base + depth * (wobble + slope * j).
+struct SegmentWobble
 {
-    LineGroup low = groupOf (state, block, 0), high = groupOf (state, block, 4);
-    const Float4 phaseLow = load4 (state.phase.data()), phaseHigh = load4 (state.phase.data() + 4);
-    Float4 lowpassLow = load4 (state.lowpass.data()), lowpassHigh = load4 (state.lowpass.data() + 4);
-    const Float4 injectionLow = load4 (kInjectionSign.data()),
-                 injectionHigh = load4 (kInjectionSign.data() + 4);
-    const Float4 leftLow = load4 (kWetLeftSign.data()), leftHigh = load4 (kWetLeftSign.data() + 4);
-    const Float4 rightLow = load4 (kWetRightSign.data()), rightHigh = load4 (kWetRightSign.data() + 4);
-    Float4 writtenPeak{};
+    float wobble = 0.0f;
+    float slope = 0.0f;
+};
 
-    Modulation modLow = startModulation (phaseLow, low), modHigh = startModulation (phaseHigh, high);
-    const bool readsBatched = delaysExceedSegment (block);
-    bool batched = false;
-    float taps[8][kSegment];
-    for (int i = 0; i < n; ++i)
+// Whether every lane of a mask is set.
+template<typename IntVec>
+ZARV_VECTOR_INLINE bool allSet (IntVec mask) noexcept
+{
+    bool all = true;
+    for (size_t lane = 0; lane < sizeof (IntVec) / sizeof (int); ++lane)
+        all = all && mask[lane] != 0;
+    return all;
+}
+
+// The interpolated taps of slots i0 + k and i0 + k + 1 for k = begin .. end - 1 (end - begin a
+// multiple of 4) of a segment starting at sample first, with readLineSegment's arithmetic for the
+// fractions. x points at slot i0; from is the write index and wrap the size added to positions
+// before it. Clears lanes of inside where a fraction falls outside [0, 1), that is where the
+// positions do not in fact run one slot per sample from i0; returns false if a last four, read
+// four lanes wide, does so.
+template<typename Vec, typename IntVec>
+ZARV_VECTOR_INLINE bool tapsInRow (const float* x, int begin, int end, int first, float from, float slot,
+                                   float base, SegmentWobble mod, float wrap, float* taps,
+                                   IntVec& inside) noexcept
+{
+    constexpr int width = (int)(sizeof (Vec) / sizeof (float));
+    Vec steps;
+    for (int lane = 0; lane < width; ++lane)
+        steps[lane] = (float)lane;
+    int k = begin;
+    for (; k + width <= end; k += width)
     {
-        if (i % kSegment == 0)
+        const Vec at = steps + (float)k;
+        const Vec delays = base + kModDepth * (mod.wobble + mod.slope * (at - (float)first));
+        const Vec fraction = (((from + at) - delays) + wrap) - (slot + at);
+        inside &= (fraction >= 0.0f) & (fraction < 1.0f);
+        Vec a, b;
+        std::memcpy (&a, x + k, sizeof a);
+        std::memcpy (&b, x + k + 1, sizeof b);
+        const Vec tap = a + (b - a) * fraction;
+        std::memcpy (taps + k, &tap, sizeof tap);
+    }
+    if constexpr (width > 4)
+        if (k < end) // the last four after runs of eight
         {
-            const int count = std::min (kSegment, n - i);
-            startSegment (modLow, low, count);
-            startSegment (modHigh, high, count);
-            batched = readsBatched && count == kSegment;
-            if (batched)
+            Int4 insideTail = Int4{} - 1;
+            tapsInRow<Float4, Int4> (x, k, end, first, from, slot, base, mod, wrap, taps, insideTail);
+            return allSet (insideTail);
+        }
+    return true;
+}
+
+// Where a run of samples of one line reads: its first slot and the size to add to positions
+// before the write index.
+struct RowStart
+{
+    int slot = 0;
+    float wrap = 0.0f;
+};
+
+// Whether a run of count samples from writeIndex can be read slot after slot: neither the write
+// index nor the read position wraps inside it, judged from the first and the last delay with a
+// margin far above the positions' rounding.
+bool rowStart (int size, int writeIndex, int count, float firstDelay, float lastDelay, RowStart& row) noexcept
+{
+    if (writeIndex + count > size)
+        return false;
+    constexpr float margin = 1.0f / 64.0f;
+    const float first = (float)writeIndex - firstDelay;
+    const float last = (float)(writeIndex + count - 1) - lastDelay;
+    row.wrap = 0.0f;
+    if (last < -margin) // the slots before the write index lie at the end of the line
+        row.wrap = (float)size;
+    else if (!(first >= margin))
+        return false;
+    row.slot = (int)(first + row.wrap);
+    return row.slot >= 0 && row.slot + count < size;
+}
+
+// count taps of one line from writeIndex with the segments' modulation: readLineSegment's values to
+// the bit when the run reads slot after slot; false, with nothing useful in taps, otherwise.
+template<typename Vec, typename IntVec>
+ZARV_VECTOR_INLINE bool readRunInRow (const DelayLine& line, int writeIndex, float base,
+                                      const SegmentWobble* mods, int count, float* taps) noexcept
+{
+    const int last = (count - 1) / kSegment;
+    const float lastDelay =
+        base + kModDepth * (mods[last].wobble + mods[last].slope * (float)(count - 1 - last * kSegment));
+    RowStart row;
+    if (!rowStart ((int)line.buffer.size(), writeIndex, count, base + kModDepth * mods[0].wobble, lastDelay,
+                   row))
+        return false;
+    const float* x = line.buffer.data() + row.slot;
+    bool all = true;
+    IntVec inside = IntVec{} - 1;
+    for (int s = 0; s * kSegment < count; ++s)
+        all = tapsInRow<Vec, IntVec> (x, s * kSegment, std::min (count, (s + 1) * kSegment), s * kSegment,
+                                      (float)writeIndex, (float)row.slot, base, mods[s], row.wrap, taps,
+                                      inside) &&
+              all;
+    return all && allSet (inside);
+}
+
+// A whole chunk of one line's taps: in one run when it can, else segment by segment, and the
+// general reading for a segment where a wrap falls.
+template<typename Vec, typename IntVec>
+ZARV_VECTOR_INLINE void readLineChunk (const DelayLine& line, float base, const SegmentWobble* mods,
+                                       int count, float* taps) noexcept
+{
+    if (readRunInRow<Vec, IntVec> (line, line.writeIndex, base, mods, count, taps))
+        return;
+    const int size = (int)line.buffer.size();
+    for (int s = 0; s * kSegment < count; ++s)
+    {
+        const int length = std::min (kSegment, count - s * kSegment);
+        int at = line.writeIndex + s * kSegment;
+        at -= at >= size ? size : 0;
+        float* out = taps + s * kSegment;
+        if (!readRunInRow<Vec, IntVec> (line, at, base, mods + s, length, out))
+            readLineSegment (line, at, base, mods[s].wobble, mods[s].slope, length, out);
+    }
+}
+
+// The pre-delay's output for count samples: one fixed delay, read after the samples' writes.
+bool readPreDelayInRow (const DelayLine& line, int writeIndex, float delay, int count, float* out) noexcept
+{
+    RowStart row;
+    if (!rowStart ((int)line.buffer.size(), writeIndex, count, delay, delay, row))
+        return false;
+    Int4 inside = Int4{} - 1;
+    tapsInRow<Float4, Int4> (line.buffer.data() + row.slot, 0, count, 0, (float)writeIndex, (float)row.slot,
+                             delay, SegmentWobble{}, row.wrap, out, inside);
+    return allSet (inside);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+bool hasAvx() noexcept
+{
+    static const bool avx = __builtin_cpu_supports ("avx");
+    return avx;
+}
+#endif
+
+// Samples are processed in chunks: every line's taps for a whole chunk are read first, which is
+// sound because every delay is longer than a chunk, then the damping filters, the mix and the
+// writes run over the chunk four samples at a time.
+constexpr int kChunk = 64;
+
+// Whole chunks may read their taps ahead of their samples when every delay is longer than one,
+// and the pre-delay, written for a chunk before it is read, holds a chunk beyond its delay.
+bool chunksFit (const ReverbState& state, const ReverbBlock& block) noexcept
+{
+    for (size_t m = 0; m < 8; ++m)
+        if (!(block.length[m] + kReadOffset - 2.0f * kModDepth > (float)(kChunk + 2)))
+            return false;
+    const auto preSize = (float)state.preDelay.buffer.size();
+    return block.preDelay >= 1.0f && block.preDelay + (float)(kChunk + 2) < preSize;
+}
+
+// The damping filter of consecutive samples of one line at once, v[k] = keep * v[k - 1] + feed * tap[k],
+// as a prefix sum across the lanes.
+template<typename Vec>
+struct DampingScan
+{
+    explicit DampingScan (float keep) noexcept
+    {
+        float power = 1.0f;
+        for (size_t lane = 0; lane < sizeof (Vec) / sizeof (float); ++lane)
+        {
+            power *= keep;
+            powers[lane] = power;
+        }
+        keep1 = Vec{} + keep;
+        keep2 = Vec{} + keep * keep;
+        keep4 = keep2 * keep2;
+    }
+    Vec keep1, keep2, keep4; // keep, keep^2 and keep^4 in every lane
+    Vec powers;              // keep^1, keep^2, ... lane by lane
+};
+
+template<typename Vec>
+ZARV_VECTOR_INLINE Vec damp (const DampingScan<Vec>& d, Vec feed, Vec tap, Vec& carry) noexcept
+{
+    const Vec zero{};
+    Vec s = feed * tap;
+    Vec v;
+    if constexpr (sizeof (Vec) == sizeof (Float4))
+    {
+        s += d.keep1 * __builtin_shufflevector (zero, s, 0, 4, 5, 6);
+        s += d.keep2 * __builtin_shufflevector (zero, s, 0, 0, 4, 5);
+        v = s + d.powers * carry;
+        carry = __builtin_shufflevector (v, v, 3, 3, 3, 3);
+    }
+    else
+    {
+        s += d.keep1 * __builtin_shufflevector (zero, s, 0, 8, 9, 10, 11, 12, 13, 14);
+        s += d.keep2 * __builtin_shufflevector (zero, s, 0, 0, 8, 9, 10, 11, 12, 13);
+        s += d.keep4 * __builtin_shufflevector (zero, s, 0, 0, 0, 0, 8, 9, 10, 11);
+        v = s + d.powers * carry;
+        carry = __builtin_shufflevector (v, v, 7, 7, 7, 7, 7, 7, 7, 7);
+    }
+    return v;
+}
+
+template<typename Vec>
+ZARV_VECTOR_INLINE Vec maxOf (Vec a, Vec b) noexcept
+{
+#if defined(__SSE__)
+    if constexpr (sizeof (Vec) == sizeof (Float4))
+        return _mm_max_ps (a, b);
+#endif
+    return a < b ? b : a;
+}
+
+// The largest magnitude in each lane over eight vectors, as a tree rather than a chain.
+template<typename Vec, typename IntVec>
+ZARV_VECTOR_INLINE Vec largestMagnitude (const std::array<Vec, 8>& x) noexcept
+{
+    std::array<Vec, 8> a;
+    for (size_t m = 0; m < 8; ++m)
+        a[m] = (Vec)((IntVec)x[m] & 0x7fffffff);
+    return maxOf (maxOf (maxOf (a[0], a[1]), maxOf (a[2], a[3])),
+                  maxOf (maxOf (a[4], a[5]), maxOf (a[6], a[7])));
+}
+
+template<typename Vec>
+ZARV_VECTOR_INLINE Vec loadVec (const float* p) noexcept
+{
+    Vec v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+template<typename Vec>
+ZARV_VECTOR_INLINE void storeVec (float* p, Vec v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
+// Copies count samples into a line from its write index on, wrapping at its size.
+void storeRun (DelayLine& line, const float* samples, int count) noexcept
+{
+    const int size = (int)line.buffer.size();
+    const int first = std::min (count, size - line.writeIndex);
+    std::memcpy (line.buffer.data() + line.writeIndex, samples, (size_t)first * sizeof (float));
+    std::memcpy (line.buffer.data(), samples + first, (size_t)(count - first) * sizeof (float));
+    line.writeIndex += count;
+    line.writeIndex -= line.writeIndex >= size ? size : 0;
+}
+
+// Far beyond any signal, yet far enough below the largest float that nothing the network adds
+// up from it can overflow: its gains are below one and its mix keeps the energy.
+constexpr float kLargestInput = 1.0e30f;
+
+// Writes the pre-delay's input for count samples, then reads its output for them. A non-finite
+// input is written as 0, like writeDelayLine does, and an absurdly large one is held at
+// kLargestInput, so that the lines fed from here can only ever hold finite values.
+void runPreDelay (DelayLine& line, float delay, const float* left, const float* right, int count,
+                  float* out) noexcept
+{
+    const int start = line.writeIndex;
+    alignas (16) float in[kChunk];
+    for (int k = 0; k < count; k += 4)
+    {
+        const Float4 x = (load4 (left + k) + load4 (right + k)) * 0.5f;
+        const Float4 held = select (x > kLargestInput, Float4{} + kLargestInput,
+                                    select (x < -kLargestInput, Float4{} - kLargestInput, x));
+        const Float4 finite = select ((x - x) == 0.0f, held, Float4{});
+        std::memcpy (in + k, &finite, sizeof finite);
+    }
+    storeRun (line, in, count);
+    const int size = (int)line.buffer.size();
+    // Read after its write, sample k's delay counts from the slot after it.
+    const int from = start + 1 == size ? 0 : start + 1;
+    if (!readPreDelayInRow (line, from, delay, count, out))
+        readLineSegment (line, from, delay, 0.0f, 0.0f, count, out);
+}
+
+// The network over count samples (a multiple of the vector width) of a chunk whose taps and pre-delay
+// output are ready: damping filters, mix, the lines' input into written, and the wet sums into the
+// output.
+template<typename Vec, typename IntVec>
+struct ChunkMixer
+{
+    DampingScan<Vec> scan;
+    std::array<Vec, 8> feed, carry;
+    float dry, outWet;
+    Vec writtenPeak{};
+
+    ChunkMixer (const ReverbState& state, const ReverbBlock& block) noexcept
+        : scan (1.0f - block.damping)
+        , dry (block.dry)
+        , outWet (kHadamardNorm * block.wet)
+    {
+        for (size_t m = 0; m < 8; ++m)
+        {
+            feed[m] = Vec{} + block.gain[m] * block.damping;
+            carry[m] = Vec{} + state.lowpass[m];
+        }
+    }
+
+    // Samples begin .. end - 1 of the chunk, end - begin a multiple of the width.
+    ZARV_VECTOR_INLINE void run (const float (*taps)[kChunk], const float* q, float (*written)[kChunk],
+                                 float* left, float* right, int begin, int end) noexcept
+    {
+        constexpr int width = (int)(sizeof (Vec) / sizeof (float));
+        for (int k = begin; k < end; k += width)
+        {
+            std::array<Vec, 8> v;
+            for (size_t m = 0; m < 8; ++m)
+                v[m] = damp (scan, feed[m], loadVec<Vec> (taps[m] + k), carry[m]);
+
+            auto y = v;
+            for (size_t h = 1; h < 8; h *= 2)
+                for (size_t i = 0; i < 8; ++i)
+                    if ((i & h) == 0)
+                    {
+                        const Vec a = y[i], b = y[i + h];
+                        y[i] = a + b;
+                        y[i + h] = a - b;
+                    }
+
+            const Vec in = loadVec<Vec> (q + k);
+            std::array<Vec, 8> into;
+            for (size_t m = 0; m < 8; ++m)
+                into[m] = kHadamardNorm * y[m] + (kInjectionSign[m] > 0.0f ? in : -in);
+            writtenPeak = maxOf (writtenPeak, largestMagnitude<Vec, IntVec> (into));
+            for (size_t m = 0; m < 8; ++m)
+                storeVec (written[m] + k, into[m]);
+
+            const Vec wetL = v[0] + v[1] - v[2] + v[3] - v[4] + v[5] + v[6] - v[7];
+            const Vec wetR = v[0] - v[1] + v[2] + v[3] + v[4] - v[5] + v[6] - v[7];
+            storeVec (left + k, loadVec<Vec> (left + k) * dry + wetL * outWet);
+            storeVec (right + k, loadVec<Vec> (right + k) * dry + wetR * outWet);
+        }
+    }
+};
+
+template<typename Vec, typename IntVec>
+ZARV_VECTOR_INLINE float runChunksOf (ReverbState& state, const ReverbBlock& block, float* left, float* right,
+                                      int n) noexcept
+{
+    const LineGroup low = groupOf (block, 0), high = groupOf (block, 4);
+    Modulation modLow = startModulation (load4 (state.phase.data()), low);
+    Modulation modHigh = startModulation (load4 (state.phase.data() + 4), high);
+    ChunkMixer<Vec, IntVec> mixer (state, block);
+    ChunkMixer<Float4, Int4> tail (state, block); // for a last four samples after runs of eight
+    std::array<int, 8> size;
+    for (size_t m = 0; m < 8; ++m)
+        size[m] = (int)state.lines[m].buffer.size();
+
+    alignas (32) float taps[8][kChunk];
+    alignas (32) float written[8][kChunk];
+    alignas (32) float q[kChunk];
+    for (int start = 0; start < n; start += kChunk)
+    {
+        const int count = std::min (kChunk, n - start);
+        runPreDelay (state.preDelay, block.preDelay, left + start, right + start, count, q);
+
+        std::array<std::array<SegmentWobble, kChunk / kSegment>, 8> mods;
+        for (int s = 0; s * kSegment < count; ++s)
+        {
+            const int length = std::min (kSegment, count - s * kSegment);
+            startSegments (modLow, modHigh, low, high, length);
+            for (size_t m = 0; m < 8; ++m)
             {
-                for (int m = 0; m < 4; ++m)
-                {
-                    readLineSegment (state.lines[(size_t)m], low.writeIndex[m], low.base[m], modLow.wobble[m],
-                                     modLow.slope[m], count, taps[m]);
-                    readLineSegment (state.lines[(size_t)m + 4], high.writeIndex[m], high.base[m],
-                                     modHigh.wobble[m], modHigh.slope[m], count, taps[m + 4]);
-                }
-                modLow.wobble += modLow.slope * (float)count;
-                modHigh.wobble += modHigh.slope * (float)count;
+                const Modulation& mod = m < 4 ? modLow : modHigh;
+                mods[m][(size_t)s] = {mod.wobble[m & 3], mod.slope[m & 3]};
             }
+            modLow.wobble += modLow.slope * (float)length;
+            modHigh.wobble += modHigh.slope * (float)length;
         }
-        Float4 tapLow, tapHigh;
-        if (batched)
+        for (size_t m = 0; m < 8; ++m)
+            readLineChunk<Vec, IntVec> (state.lines[m], (m < 4 ? low : high).base[m & 3], mods[m].data(),
+                                        count, taps[m]);
+
+        constexpr int width = (int)(sizeof (Vec) / sizeof (float));
+        const int whole = count - count % width;
+        mixer.run (taps, q, written, left + start, right + start, 0, whole);
+        if (whole < count)
         {
-            const int k = i % kSegment;
-            tapLow = Float4{taps[0][k], taps[1][k], taps[2][k], taps[3][k]};
-            tapHigh = Float4{taps[4][k], taps[5][k], taps[6][k], taps[7][k]};
-        }
-        else
-        {
-            readGroup (low, low.base + kModDepth * modLow.wobble, tapLow);
-            readGroup (high, high.base + kModDepth * modHigh.wobble, tapHigh);
-            modLow.wobble += modLow.slope;
-            modHigh.wobble += modHigh.slope;
+            for (size_t m = 0; m < 8; ++m)
+                tail.carry[m] = Float4{} + mixer.carry[m][0];
+            tail.run (taps, q, written, left + start, right + start, whole, count);
+            for (size_t m = 0; m < 8; ++m)
+                mixer.carry[m] = Vec{} + tail.carry[m][0];
         }
 
-        writeDelayLine (state.preDelay, (left[i] + right[i]) * 0.5f);
-        const float q = readDelayLineWithin (state.preDelay, block.preDelay);
-
-        lowpassLow += (low.gain * tapLow - lowpassLow) * block.damping;
-        lowpassHigh += (high.gain * tapHigh - lowpassHigh) * block.damping;
-
-        const Float4 y0 = butterflies4 (lowpassLow), y1 = butterflies4 (lowpassHigh);
-        const Float4 intoLow = kHadamardNorm * (y0 + y1) + injectionLow * q;
-        const Float4 intoHigh = kHadamardNorm * (y0 - y1) + injectionHigh * q;
-        writeGroup (low, intoLow);
-        writeGroup (high, intoHigh);
-        const Float4 magnitude = (Float4)((Int4)intoLow & 0x7fffffff);
-        const Float4 magnitudeHigh = (Float4)((Int4)intoHigh & 0x7fffffff);
-        writtenPeak = select (writtenPeak < magnitude, magnitude, writtenPeak);
-        writtenPeak = select (writtenPeak < magnitudeHigh, magnitudeHigh, writtenPeak);
-
-        const Float4 wetL = sum4 (lowpassLow * leftLow + lowpassHigh * leftHigh);
-        const Float4 wetR = sum4 (lowpassLow * rightLow + lowpassHigh * rightHigh);
-        left[i] = left[i] * block.dry + kHadamardNorm * (wetL[0] + wetL[1]) * block.wet;
-        right[i] = right[i] * block.dry + kHadamardNorm * (wetR[0] + wetR[1]) * block.wet;
+        for (size_t m = 0; m < 8; ++m)
+            storeRun (state.lines[m], written[m], count);
     }
 
     for (size_t k = 0; k < 4; ++k)
     {
         state.phase[k] = modLow.phase[k];
         state.phase[k + 4] = modHigh.phase[k];
-        state.lowpass[k] = lowpassLow[k];
-        state.lowpass[k + 4] = lowpassHigh[k];
-        state.lines[k].writeIndex = low.writeIndex[k];
-        state.lines[k + 4].writeIndex = high.writeIndex[k];
     }
+    for (size_t m = 0; m < 8; ++m)
+        state.lowpass[m] = mixer.carry[m][0];
     float peak = 0.0f;
+    for (int k = 0; k < (int)(sizeof (Vec) / sizeof (float)); ++k)
+        peak = std::max (peak, mixer.writtenPeak[k]);
     for (int k = 0; k < 4; ++k)
-        peak = std::max (peak, writtenPeak[k]);
+        peak = std::max (peak, tail.writtenPeak[k]);
     return peak;
 }
+
+float runChunks (ReverbState& state, const ReverbBlock& block, float* left, float* right, int n) noexcept
+{
+    return runChunksOf<Float4, Int4> (state, block, left, right, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__ ((target ("avx"))) float runChunksAvx (ReverbState& state, const ReverbBlock& block,
+                                                     float* left, float* right, int n) noexcept
+{
+    return runChunksOf<Float8, Int8> (state, block, left, right, n);
+}
+#endif
 #endif
 } // namespace
 
@@ -388,10 +704,22 @@ float runReverbNetwork (ReverbState& state, const ReverbBlock& block, float* lef
             return runPlain (state, block, left, right, n);
     }
 #if defined(__GNUC__)
-    return runVector (state, block, left, right, n);
+    if (chunksFit (state, block))
+    {
+        // Four samples at a time; the last few of an odd block one by one.
+        const int whole = n & ~3;
+#if defined(__x86_64__) || defined(__i386__)
+        float peak = hasAvx() ? runChunksAvx (state, block, left, right, whole)
+                              : runChunks (state, block, left, right, whole);
 #else
-    return runPlain (state, block, left, right, n);
+        float peak = runChunks (state, block, left, right, whole);
 #endif
+        if (whole < n)
+            peak = std::max (peak, runPlain (state, block, left + whole, right + whole, n - whole));
+        return peak;
+    }
+#endif
+    return runPlain (state, block, left, right, n);
 }
 
 } // namespace Zarv

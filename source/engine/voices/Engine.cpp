@@ -1,6 +1,7 @@
 #include "engine/voices/Engine.h"
 
 #include "engine/transform/Fft.h"
+#include "engine/transform/XorShift32.h"
 #include "engine/voices/SoftClip.h"
 
 #include <algorithm>
@@ -76,9 +77,8 @@ void Engine::prepare (double newSampleRate)
 
 std::uint32_t Engine::nextRandom() noexcept
 {
-    random ^= random << 13;
-    random ^= random >> 17;
-    random ^= random << 5;
+    XorShift32 generator{random};
+    random = generator.nextBits();
     return random;
 }
 

@@ -216,6 +216,8 @@ private:
     std::array<float, kChannelMapRows> rowGain{};
     std::array<float, 1024> partialLevel{};
     std::array<float, 1024> partialGain{};
+    std::array<std::uint32_t, 1024> firstDraw{}; // the noise partials' two random phases, 24 bits each
+    std::array<std::uint32_t, 1024> secondDraw{};
     std::array<float, kBlockSize> mixLeft{};
     std::array<float, kBlockSize> mixRight{};
     std::array<float, kBlockSize> blockLeft{};

@@ -3,6 +3,7 @@
 #include "engine/voices/Engine.h"
 
 #include "engine/transform/Fft.h"
+#include "engine/transform/XorShift32.h"
 #include "engine/voices/Log2Table.h"
 
 #include <algorithm>
@@ -39,39 +40,6 @@ float noiseAmount (float wT) noexcept
 {
     return std::sqrt (std::max (0.0f, 1.0f - wT * wT));
 }
-
-// cos and sin of 2 pi u for the generator's 24-bit uniform numbers, from a coarse and a fine
-// table of 4096 entries each: exact to float rounding and far cheaper than the library calls.
-struct UnitCircle
-{
-    static constexpr int kBits = 12;
-    static constexpr int kSize = 1 << kBits;
-    std::array<float, kSize> coarseCos{}, coarseSin{}, fineCos{}, fineSin{};
-
-    UnitCircle()
-    {
-        constexpr double twoPi = 6.283185307179586;
-        for (int i = 0; i < kSize; ++i)
-        {
-            const double coarse = twoPi * i / kSize;
-            const double fine = twoPi * i / (double (kSize) * kSize);
-            coarseCos[size_t (i)] = float (std::cos (coarse));
-            coarseSin[size_t (i)] = float (std::sin (coarse));
-            fineCos[size_t (i)] = float (std::cos (fine));
-            fineSin[size_t (i)] = float (std::sin (fine));
-        }
-    }
-
-    void cosSin (std::uint32_t bits24, float& c, float& s) const noexcept
-    {
-        const size_t hi = bits24 >> kBits;
-        const size_t lo = bits24 & (kSize - 1);
-        c = coarseCos[hi] * fineCos[lo] - coarseSin[hi] * fineSin[lo];
-        s = coarseSin[hi] * fineCos[lo] + coarseCos[hi] * fineSin[lo];
-    }
-};
-
-const UnitCircle unitCircle;
 
 // log2 of the noise partial numbers 1..1023; the first 257 entries equal log2Table.
 const std::array<float, kMaxNoisePartials + 1> noisePartialLog2 = []
@@ -151,9 +119,7 @@ void Engine::readColumn (int o, const MapColumn& column, const RowReading& rows,
     const std::uint8_t* columns = columnMajorMaps[size_t (o)].data();
     const std::uint8_t* left = columns + column.c0 * kChannelMapRows;
     const std::uint8_t* right = columns + column.c1 * kChannelMapRows;
-    const float fc = column.fc;
-    for (int r = first; r <= last; ++r)
-        rowGain[size_t (r)] = (1.0f - fc) * dbTable[left[r]] + fc * dbTable[right[r]];
+    columnGains (left, right, dbTable.data(), column.fc, first, last, rowGain.data());
 }
 
 void Engine::runOscillator (Voice& voice, int o, const VoiceBlockValues& values, bool& keep) noexcept
@@ -380,40 +346,21 @@ void Engine::computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockV
             last, gains);
 
     float* level = partialLevel.data();
-    for (int k = 1; k <= last; ++k)
-    {
-        // The frame's magnitudes between its harmonics, rising from 0 below the first.
-        const float d = float (k) * inverseMult; // exact: mult is a power of two
-        const int below = int (d);
-        const float fraction = d - float (below);
-        const float m = below == 0 ? magnitude[1] * d
-                                   : magnitude[size_t (below)] + fraction * (magnitude[size_t (below + 1)] -
-                                                                             magnitude[size_t (below)]);
-        const float v = m * amount;
-        if (!(v > 0.0f))
-            level[k] = kSkippedPartial;
-        else if (osc.thru)
-            level[k] = gains[k] < kMinPartialGain ? kSkippedPartial : v * gains[k];
-        else
-            level[k] = v;
-    }
+    noiseLevels (magnitude.data(), last, inverseMult, amount, osc.thru ? gains : nullptr, kMinPartialGain,
+                 kSkippedPartial, level);
 
-    // Random phases, drawn only for the partials kept, in increasing order.
+    // Random phases, drawn only for the partials kept, in increasing order, from the engine's
+    // generator (nextRandom's sequence, worked here without a call per draw).
+    XorShift32 generator{random};
     for (int k = 1; k <= last; ++k)
     {
-        const float v = level[k];
-        if (v == kSkippedPartial)
-            continue;
-        float cos1, sin1, cos2, sin2;
-        unitCircle.cosSin (nextRandom() & 0xFFFFFFu, cos1, sin1);
-        unitCircle.cosSin (nextRandom() & 0xFFFFFFu, cos2, sin2);
-        const float L = v * halfL;
-        const float R = v * halfR;
-        re[k] += L * cos1 - R * sin2;
-        im[k] += L * sin1 + R * cos2;
-        re[Nn - k] += L * cos1 + R * sin2;
-        im[Nn - k] += R * cos2 - L * sin1;
+        const bool kept = level[k] != kSkippedPartial;
+        firstDraw[size_t (k)] = kept ? generator.nextBits() & 0xFFFFFFu : 0u;
+        secondDraw[size_t (k)] = kept ? generator.nextBits() & 0xFFFFFFu : 0u;
     }
+    random = generator.state;
+    addNoisePartials (level, firstDraw.data(), secondDraw.data(), last, kSkippedPartial, halfL, halfR, re, im,
+                      Nn);
     transformIntoSlot (noiseSlot, re, im, Nn, last);
 }
 

@@ -69,6 +69,10 @@ void interpolateFrame (const float* A, const float* B, float t, int count, float
                        float* magnitude) noexcept
 {
     int k = 1;
+#ifdef ZARV_WIDE_KERNELS
+    if (hasAvx2())
+        k = interpolateFrameAvx2 (A, B, t, count, a, b, magnitude);
+#endif
 #ifdef ZARV_SSE2
     const __m128 tt = _mm_set1_ps (t);
     for (; k + 3 <= count; k += 4)
@@ -89,6 +93,18 @@ void interpolateFrame (const float* A, const float* B, float t, int count, float
 #endif
     for (; k <= count; ++k)
         interpolateOne (A, B, t, k, a, b, magnitude);
+}
+
+void columnGains (const std::uint8_t* column0, const std::uint8_t* column1, const float* dbTable,
+                  float fraction, int first, int last, float* rowGain) noexcept
+{
+    int r = first;
+#ifdef ZARV_WIDE_KERNELS
+    if (hasAvx2())
+        r = columnGainsAvx2 (column0, column1, dbTable, fraction, first, last, rowGain);
+#endif
+    for (; r <= last; ++r)
+        rowGain[r] = (1.0f - fraction) * dbTable[column0[r]] + fraction * dbTable[column1[r]];
 }
 
 void mapRows (const RowReading& reading, float log2Base, const float* log2k, int count, float* rows) noexcept
@@ -153,6 +169,10 @@ void packStereoHarmonics (const float* a, const float* b, const float* gains, in
                           float wT, float gL, float gR, float* re, float* im, int n) noexcept
 {
     int k = 1;
+#ifdef ZARV_WIDE_KERNELS
+    if (hasAvx2())
+        k = packStereoHarmonicsAvx2 (a, b, gains, count, minGain, wT, gL, gR, re, im, n);
+#endif
 #ifdef ZARV_SSE2
     const __m128 w = _mm_set1_ps (wT);
     const __m128 left = _mm_set1_ps (gL);
@@ -186,6 +206,72 @@ void packStereoHarmonics (const float* a, const float* b, const float* gains, in
     {
         const float g = gains[k] < minGain ? 0.0f : gains[k];
         packOne (a[k], b[k], g, wT, gL, gR, re[k], im[k], re[n - k], im[n - k]);
+    }
+}
+
+void noiseLevels (const float* magnitude, int count, float inverseMult, float amount, const float* gains,
+                  float minGain, float skipped, float* level) noexcept
+{
+    int k = 1;
+#ifdef ZARV_WIDE_KERNELS
+    if (hasAvx2())
+        k = noiseLevelsAvx2 (magnitude, count, inverseMult, amount, gains, minGain, skipped, level);
+#endif
+    for (; k <= count; ++k)
+    {
+        const float d = float (k) * inverseMult; // exact: the spacing is a power of two
+        const int below = int (d);
+        const float fraction = d - float (below);
+        const float m = below == 0 ? magnitude[1] * d
+                                   : magnitude[below] + fraction * (magnitude[below + 1] - magnitude[below]);
+        const float v = m * amount;
+        if (!(v > 0.0f))
+            level[k] = skipped;
+        else if (gains != nullptr)
+            level[k] = gains[k] < minGain ? skipped : v * gains[k];
+        else
+            level[k] = v;
+    }
+}
+
+UnitCircle::UnitCircle()
+{
+    constexpr double twoPi = 6.283185307179586;
+    for (int i = 0; i < kSize; ++i)
+    {
+        const double coarse = twoPi * i / kSize;
+        const double fine = twoPi * i / (double (kSize) * kSize);
+        coarseCos[size_t (i)] = float (std::cos (coarse));
+        coarseSin[size_t (i)] = float (std::sin (coarse));
+        fineCos[size_t (i)] = float (std::cos (fine));
+        fineSin[size_t (i)] = float (std::sin (fine));
+    }
+}
+
+const UnitCircle unitCircle;
+
+void addNoisePartials (const float* level, const std::uint32_t* first, const std::uint32_t* second, int count,
+                       float skipped, float gL, float gR, float* re, float* im, int n) noexcept
+{
+    int k = 1;
+#ifdef ZARV_WIDE_KERNELS
+    if (hasAvx2())
+        k = addNoisePartialsAvx2 (unitCircle, level, first, second, count, skipped, gL, gR, re, im, n);
+#endif
+    for (; k <= count; ++k)
+    {
+        const float v = level[k];
+        if (v == skipped)
+            continue;
+        float cos1, sin1, cos2, sin2;
+        unitCircle.cosSin (first[k], cos1, sin1);
+        unitCircle.cosSin (second[k], cos2, sin2);
+        const float L = v * gL;
+        const float R = v * gR;
+        re[k] += L * cos1 - R * sin2;
+        im[k] += L * sin1 + R * cos2;
+        re[n - k] += L * cos1 + R * sin2;
+        im[n - k] += R * cos2 - L * sin1;
     }
 }
 

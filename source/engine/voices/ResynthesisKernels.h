@@ -1,6 +1,8 @@
 // The inner loops of cycle resynthesis, four partials at a time where the processor allows.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace Zarv
@@ -22,6 +24,11 @@ void interpolateFrame (const float* frameA, const float* frameB, float t, int co
 // The map row, 0 .. 191, that a partial at log2 frequency y reads from (before interpolation).
 float mapRow (const RowReading& reading, float y) noexcept;
 
+// rowGain[r] for rows first..last: the gains dbTable gives the bytes of two neighbouring map
+// columns (each a row per byte), interpolated at fraction between them.
+void columnGains (const std::uint8_t* column0, const std::uint8_t* column1, const float* dbTable,
+                  float fraction, int first, int last, float* rowGain) noexcept;
+
 // rows[k] = mapRow (reading, log2Base + log2k[k]) for k = 1..count.
 void mapRows (const RowReading& reading, float log2Base, const float* log2k, int count, float* rows) noexcept;
 
@@ -34,6 +41,41 @@ void gainsAtRows (const float* rowGain, const float* rows, int count, float* gai
 // part and the right cycle in the imaginary part. Bins k and n - k must not overlap.
 void packStereoHarmonics (const float* a, const float* b, const float* gains, int count, float minGain,
                           float wT, float gL, float gR, float* re, float* im, int n) noexcept;
+
+// level[k], k = 1..count, of noise partials spaced by a power-of-two fraction inverseMult of the
+// harmonics: the frame's magnitude between its harmonics (rising from 0 below the first, magnitude
+// indexed from 1 with a 0 after the last harmonic) times amount and, when gains is not null, the
+// partial's map gain. A partial that would not sound (no positive level, or a gain below minGain)
+// gets the value skipped.
+void noiseLevels (const float* magnitude, int count, float inverseMult, float amount, const float* gains,
+                  float minGain, float skipped, float* level) noexcept;
+
+// cos and sin of 2 pi u for 24-bit numbers u, from a coarse and a fine table of 4096 entries
+// each: exact to float rounding and far cheaper than the library calls.
+struct UnitCircle
+{
+    static constexpr int kBits = 12;
+    static constexpr int kSize = 1 << kBits;
+    std::array<float, kSize> coarseCos{}, coarseSin{}, fineCos{}, fineSin{};
+
+    UnitCircle();
+
+    void cosSin (std::uint32_t bits24, float& c, float& s) const noexcept
+    {
+        const size_t hi = bits24 >> kBits;
+        const size_t lo = bits24 & (kSize - 1);
+        c = coarseCos[hi] * fineCos[lo] - coarseSin[hi] * fineSin[lo];
+        s = coarseSin[hi] * fineCos[lo] + coarseCos[hi] * fineSin[lo];
+    }
+};
+
+extern const UnitCircle unitCircle;
+
+// Adds noise partials k = 1..count that are not skipped, each at level[k] with the random phases
+// first[k] (left) and second[k] (right), panned by gL, gR, into an n-point spectrum like
+// packStereoHarmonics. Bins k and n - k must not overlap.
+void addNoisePartials (const float* level, const std::uint32_t* first, const std::uint32_t* second, int count,
+                       float skipped, float gL, float gR, float* re, float* im, int n) noexcept;
 
 // A stored cycle as playback reads it: 2^log2Length samples plus a guard sample per channel;
 // left is null for an empty slot.

@@ -80,6 +80,19 @@ ZARV_AVX2_INLINE void readEight (const CycleView& cycle, const int* index, __m25
     r = _mm256_add_ps (r0, _mm256_mul_ps (fraction, _mm256_sub_ps (r1, r0)));
 }
 
+// Eight (a, b) pairs into eight a and eight b: per 128-bit lane the shuffle gives two harmonics of
+// each half, the permutation puts the pairs of harmonics in order.
+ZARV_AVX2_INLINE __m256 pairsInOrder (__m256 pairs) noexcept
+{
+    return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (pairs), _MM_SHUFFLE (3, 1, 2, 0)));
+}
+
+ZARV_AVX2_INLINE void split (__m256 low, __m256 high, __m256& evens, __m256& odds) noexcept
+{
+    evens = pairsInOrder (_mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0)));
+    odds = pairsInOrder (_mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1)));
+}
+
 template<bool hasOld, bool hasNew>
 ZARV_AVX2 int playCrossFadeOf (const CycleView& fadingOut, const CycleView& fadingIn, std::uint64_t& phase,
                                std::uint64_t step, const float* wOut, const float* wIn, float level,
@@ -149,6 +162,63 @@ bool hasAvx2() noexcept
     return supported && wideKernelsAllowed.load (std::memory_order_relaxed);
 }
 
+ZARV_AVX2 int interpolateFrameAvx2 (const float* A, const float* B, float t, int count, float* a, float* b,
+                                    float* magnitude) noexcept
+{
+    const __m256 tt = _mm256_set1_ps (t);
+    int k = 1;
+    for (; k + 7 <= count; k += 8)
+    {
+        const int i = 2 * (k - 1);
+        __m256 aA, bA, aB, bB;
+        split (_mm256_loadu_ps (A + i), _mm256_loadu_ps (A + i + 8), aA, bA);
+        split (_mm256_loadu_ps (B + i), _mm256_loadu_ps (B + i + 8), aB, bB);
+        const __m256 av = _mm256_add_ps (aA, _mm256_mul_ps (tt, _mm256_sub_ps (aB, aA)));
+        const __m256 bv = _mm256_add_ps (bA, _mm256_mul_ps (tt, _mm256_sub_ps (bB, bA)));
+        _mm256_storeu_ps (a + k, av);
+        _mm256_storeu_ps (b + k, bv);
+        _mm256_storeu_ps (magnitude + k,
+                          _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (av, av), _mm256_mul_ps (bv, bv))));
+    }
+    return k;
+}
+
+ZARV_AVX2 int packStereoHarmonicsAvx2 (const float* a, const float* b, const float* gains, int count,
+                                       float minGain, float wT, float gL, float gR, float* re, float* im,
+                                       int n) noexcept
+{
+    const __m256 w = _mm256_set1_ps (wT);
+    const __m256 left = _mm256_set1_ps (gL);
+    const __m256 right = _mm256_set1_ps (gR);
+    const __m256 threshold = _mm256_set1_ps (minGain);
+    const __m256 signBit = _mm256_set1_ps (-0.0f);
+    const __m256i backwards = _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0);
+    int k = 1;
+    for (; k + 7 <= count; k += 8)
+    {
+        __m256 g = _mm256_loadu_ps (gains + k);
+        g = _mm256_andnot_ps (_mm256_cmp_ps (g, threshold, _CMP_LT_OQ), g); // quieter than the threshold: 0
+        const __m256 ap = _mm256_mul_ps (_mm256_loadu_ps (a + k), w);
+        const __m256 bp = _mm256_mul_ps (_mm256_xor_ps (_mm256_loadu_ps (b + k), signBit), w);
+        const __m256 cL = _mm256_mul_ps (left, g);
+        const __m256 cR = _mm256_mul_ps (right, g);
+        const __m256 apL = _mm256_mul_ps (ap, cL), bpR = _mm256_mul_ps (bp, cR);
+        const __m256 apR = _mm256_mul_ps (ap, cR), bpL = _mm256_mul_ps (bp, cL);
+        _mm256_storeu_ps (re + k, _mm256_add_ps (_mm256_loadu_ps (re + k), _mm256_sub_ps (apL, bpR)));
+        _mm256_storeu_ps (im + k, _mm256_add_ps (_mm256_loadu_ps (im + k), _mm256_add_ps (apR, bpL)));
+        // Bins n - k - 7 .. n - k lie backwards in memory.
+        float* mirrorRe = re + n - k - 7;
+        float* mirrorIm = im + n - k - 7;
+        _mm256_storeu_ps (mirrorRe,
+                          _mm256_add_ps (_mm256_loadu_ps (mirrorRe),
+                                         _mm256_permutevar8x32_ps (_mm256_add_ps (apL, bpR), backwards)));
+        _mm256_storeu_ps (mirrorIm,
+                          _mm256_add_ps (_mm256_loadu_ps (mirrorIm),
+                                         _mm256_permutevar8x32_ps (_mm256_sub_ps (apR, bpL), backwards)));
+    }
+    return k;
+}
+
 ZARV_AVX2 int gainsAtRowsAvx2 (const float* rowGain, const float* rows, int count, float* gains) noexcept
 {
     const __m256 one = _mm256_set1_ps (1.0f);
@@ -167,6 +237,120 @@ ZARV_AVX2 int gainsAtRowsAvx2 (const float* rowGain, const float* rows, int coun
             gains + k, _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, fr), g0), _mm256_mul_ps (fr, g1)));
     }
     return k;
+}
+
+ZARV_AVX2 int noiseLevelsAvx2 (const float* magnitude, int count, float inverseMult, float amount,
+                               const float* gains, float minGain, float skipped, float* level) noexcept
+{
+    const __m256 spacing = _mm256_set1_ps (inverseMult);
+    const __m256 scale = _mm256_set1_ps (amount);
+    const __m256 first = _mm256_set1_ps (magnitude[1]);
+    const __m256 threshold = _mm256_set1_ps (minGain);
+    const __m256 skip = _mm256_set1_ps (skipped);
+    const __m256i one = _mm256_set1_epi32 (1);
+    __m256i partial = _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8);
+    int k = 1;
+    for (; k + 7 <= count; k += 8)
+    {
+        const __m256 d = _mm256_mul_ps (_mm256_cvtepi32_ps (partial), spacing);
+        const __m256i below = _mm256_cvttps_epi32 (d);
+        const __m256 fraction = _mm256_sub_ps (d, _mm256_cvtepi32_ps (below));
+        const __m256 atBelow = _mm256_i32gather_ps (magnitude, below, 4);
+        const __m256 atAbove = _mm256_i32gather_ps (magnitude, _mm256_add_epi32 (below, one), 4);
+        const __m256 between =
+            _mm256_add_ps (atBelow, _mm256_mul_ps (fraction, _mm256_sub_ps (atAbove, atBelow)));
+        const __m256 rising = _mm256_mul_ps (first, d);
+        const __m256 belowFirst = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (below, _mm256_setzero_si256()));
+        const __m256 v = _mm256_mul_ps (_mm256_blendv_ps (between, rising, belowFirst), scale);
+        __m256 kept = _mm256_cmp_ps (v, _mm256_setzero_ps(), _CMP_GT_OQ);
+        __m256 value = v;
+        if (gains != nullptr)
+        {
+            const __m256 g = _mm256_loadu_ps (gains + k);
+            kept = _mm256_andnot_ps (_mm256_cmp_ps (g, threshold, _CMP_LT_OQ), kept);
+            value = _mm256_mul_ps (v, g);
+        }
+        _mm256_storeu_ps (level + k, _mm256_blendv_ps (skip, value, kept));
+        partial = _mm256_add_epi32 (partial, _mm256_set1_epi32 (8));
+    }
+    return k;
+}
+
+namespace
+{
+// cos and sin of 2 pi u for eight 24-bit numbers u, as UnitCircle::cosSin works them out.
+ZARV_AVX2_INLINE void cosSinEight (const UnitCircle& circle, __m256i bits, __m256& c, __m256& s) noexcept
+{
+    const __m256i hi = _mm256_srli_epi32 (bits, UnitCircle::kBits);
+    const __m256i lo = _mm256_and_si256 (bits, _mm256_set1_epi32 (UnitCircle::kSize - 1));
+    const __m256 coarseCos = _mm256_i32gather_ps (circle.coarseCos.data(), hi, 4);
+    const __m256 coarseSin = _mm256_i32gather_ps (circle.coarseSin.data(), hi, 4);
+    const __m256 fineCos = _mm256_i32gather_ps (circle.fineCos.data(), lo, 4);
+    const __m256 fineSin = _mm256_i32gather_ps (circle.fineSin.data(), lo, 4);
+    c = _mm256_sub_ps (_mm256_mul_ps (coarseCos, fineCos), _mm256_mul_ps (coarseSin, fineSin));
+    s = _mm256_add_ps (_mm256_mul_ps (coarseSin, fineCos), _mm256_mul_ps (coarseCos, fineSin));
+}
+
+// The gains of eight map bytes.
+ZARV_AVX2_INLINE __m256 gainsOfBytes (const float* dbTable, const std::uint8_t* bytes) noexcept
+{
+    const __m128i eight = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bytes));
+    return _mm256_i32gather_ps (dbTable, _mm256_cvtepu8_epi32 (eight), 4);
+}
+
+// Adds the lanes of add where kept is set; the other lanes keep their value to the bit.
+ZARV_AVX2_INLINE void addWhereKept (float* at, __m256 add, __m256 kept) noexcept
+{
+    const __m256 before = _mm256_loadu_ps (at);
+    _mm256_storeu_ps (at, _mm256_blendv_ps (before, _mm256_add_ps (before, add), kept));
+}
+} // namespace
+
+ZARV_AVX2 int addNoisePartialsAvx2 (const UnitCircle& circle, const float* level, const std::uint32_t* first,
+                                    const std::uint32_t* second, int count, float skipped, float gL, float gR,
+                                    float* re, float* im, int n) noexcept
+{
+    const __m256 skip = _mm256_set1_ps (skipped);
+    const __m256 left = _mm256_set1_ps (gL);
+    const __m256 right = _mm256_set1_ps (gR);
+    const __m256i backwards = _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0);
+    int k = 1;
+    for (; k + 7 <= count; k += 8)
+    {
+        const __m256 v = _mm256_loadu_ps (level + k);
+        const __m256 kept = _mm256_cmp_ps (v, skip, _CMP_NEQ_UQ);
+        if (_mm256_testz_ps (kept, kept))
+            continue;
+        __m256 cos1, sin1, cos2, sin2;
+        cosSinEight (circle, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (first + k)), cos1, sin1);
+        cosSinEight (circle, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (second + k)), cos2, sin2);
+        const __m256 L = _mm256_mul_ps (v, left);
+        const __m256 R = _mm256_mul_ps (v, right);
+        const __m256 lCos = _mm256_mul_ps (L, cos1), rSin = _mm256_mul_ps (R, sin2);
+        const __m256 lSin = _mm256_mul_ps (L, sin1), rCos = _mm256_mul_ps (R, cos2);
+        addWhereKept (re + k, _mm256_sub_ps (lCos, rSin), kept);
+        addWhereKept (im + k, _mm256_add_ps (lSin, rCos), kept);
+        // Bins n - k - 7 .. n - k lie backwards in memory.
+        const __m256 keptBackwards = _mm256_permutevar8x32_ps (kept, backwards);
+        addWhereKept (re + n - k - 7, _mm256_permutevar8x32_ps (_mm256_add_ps (lCos, rSin), backwards),
+                      keptBackwards);
+        addWhereKept (im + n - k - 7, _mm256_permutevar8x32_ps (_mm256_sub_ps (rCos, lSin), backwards),
+                      keptBackwards);
+    }
+    return k;
+}
+
+ZARV_AVX2 int columnGainsAvx2 (const std::uint8_t* column0, const std::uint8_t* column1, const float* dbTable,
+                               float fraction, int first, int last, float* rowGain) noexcept
+{
+    const __m256 toRight = _mm256_set1_ps (fraction);
+    const __m256 toLeft = _mm256_set1_ps (1.0f - fraction);
+    int r = first;
+    for (; r + 7 <= last; r += 8)
+        _mm256_storeu_ps (rowGain + r,
+                          _mm256_add_ps (_mm256_mul_ps (toLeft, gainsOfBytes (dbTable, column0 + r)),
+                                         _mm256_mul_ps (toRight, gainsOfBytes (dbTable, column1 + r))));
+    return r;
 }
 
 int playCrossFadeAvx2 (const CycleView& fadingOut, const CycleView& fadingIn, std::uint64_t& phase,

@@ -20,9 +20,20 @@ void allowWideKernels (bool allowed) noexcept;
 // True when the processor has AVX2 and the eight-lane forms are allowed.
 bool hasAvx2() noexcept;
 
-// Each does the leading multiple of eight of its work and returns how far it got; the caller
-// does the rest.
+// Each does the leading multiple of eight of its work and returns how far it got (the index it
+// stopped at); the caller does the rest.
+int interpolateFrameAvx2 (const float* frameA, const float* frameB, float t, int count, float* a, float* b,
+                          float* magnitude) noexcept;
+int packStereoHarmonicsAvx2 (const float* a, const float* b, const float* gains, int count, float minGain,
+                             float wT, float gL, float gR, float* re, float* im, int n) noexcept;
+int columnGainsAvx2 (const std::uint8_t* column0, const std::uint8_t* column1, const float* dbTable,
+                     float fraction, int first, int last, float* rowGain) noexcept;
 int gainsAtRowsAvx2 (const float* rowGain, const float* rows, int count, float* gains) noexcept;
+int noiseLevelsAvx2 (const float* magnitude, int count, float inverseMult, float amount, const float* gains,
+                     float minGain, float skipped, float* level) noexcept;
+int addNoisePartialsAvx2 (const UnitCircle& circle, const float* level, const std::uint32_t* first,
+                          const std::uint32_t* second, int count, float skipped, float gL, float gR,
+                          float* re, float* im, int n) noexcept;
 int playCrossFadeAvx2 (const CycleView& fadingOut, const CycleView& fadingIn, std::uint64_t& phase,
                        std::uint64_t step, const float* wOut, const float* wIn, float level, float* mixLeft,
                        float* mixRight, int count) noexcept;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace
@@ -637,3 +638,59 @@ INSTANTIATE_TEST_SUITE_P (Effects, StagesAfterRest,
                                              RestCase{"quietBurstsAfterLongRest", 0.3f, 60.0}),
                           [] (const ::testing::TestParamInfo<RestCase>& info)
                           { return std::string (info.param.name); });
+
+namespace
+{
+struct ReverbShape
+{
+    double rate;
+    int block;
+    float size;
+};
+
+std::string reverbShapeName (const ::testing::TestParamInfo<ReverbShape>& info)
+{
+    const auto& c = info.param;
+    return std::to_string ((int)c.rate) + "Hz_block" + std::to_string (c.block) + "_size" +
+           std::to_string ((int)(c.size * 100.0f));
+}
+
+class ReverbAgainstReference : public ::testing::TestWithParam<ReverbShape>
+{
+};
+} // namespace
+
+// The reverb reads whole stretches of its lines ahead and filters several samples at once; at every
+// rate, any block size (odd ones included) and every room size it must still sound like the plain
+// sample-by-sample network. A burst, its tail, a second burst over the tail, then the tail again.
+TEST_P (ReverbAgainstReference, StaysWithinAHundredDecibels)
+{
+    const auto& c = GetParam();
+    auto p = preparedProcessor (c.rate);
+    auto& fx = withDelayAndReverb (*p, 0.6f, 0.0f, c.size);
+    fx.delayOn = false;
+    Zarv::Testing::ReferenceOutputStages reference (c.rate);
+
+    const auto burst = (size_t)(0.25 * c.rate);
+    Stereo in ((size_t)(1.5 * c.rate));
+    addBurst (in, 0, burst, 0.5f);
+    addBurst (in, 3 * burst, burst, 0.8f);
+
+    Stereo out = in, expected = in;
+    for (size_t start = 0; start < in.left.size(); start += (size_t)c.block)
+    {
+        const int n = (int)std::min ((size_t)c.block, in.left.size() - start);
+        p->applyReverb (out.left.data() + start, out.right.data() + start, n);
+        reference.reverb (fx, expected.left.data() + start, expected.right.data() + start, n);
+    }
+    EXPECT_LT (errorToSignalDb (out, expected), -100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesBlocksAndSizes, ReverbAgainstReference,
+                          ::testing::Values (ReverbShape{48000.0, 512, 0.45f}, ReverbShape{48000.0, 1, 0.45f},
+                                             ReverbShape{48000.0, 7, 0.0f}, ReverbShape{48000.0, 100, 1.0f},
+                                             ReverbShape{48000.0, 4096, 0.45f},
+                                             ReverbShape{44100.0, 441, 0.3f}, ReverbShape{96000.0, 64, 0.8f},
+                                             ReverbShape{192000.0, 2048, 1.0f},
+                                             ReverbShape{8000.0, 333, 0.0f}, ReverbShape{3000.0, 256, 0.0f}),
+                          reverbShapeName);

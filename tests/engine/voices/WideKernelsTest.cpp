@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Zarv;
@@ -143,3 +145,126 @@ TEST (MapGainForms, WideAndNarrowReadTheSameGains)
 }
 
 } // namespace
+
+namespace
+{
+constexpr float kSkipped = -1.0f;
+
+// Noise levels between the harmonics of a random frame, some partials below the gain threshold
+// and some not sounding at all, so that every branch of the level is taken.
+std::vector<float> noiseLevelsOf (int count, int mult, bool throughMap)
+{
+    std::mt19937 random (13);
+    std::uniform_real_distribution<float> value (0.0f, 1.0f);
+    const int harmonics = count / mult + 1;
+    std::vector<float> magnitude (size_t (harmonics) + 2, 0.0f);
+    for (int h = 1; h <= harmonics; ++h)
+        magnitude[size_t (h)] = h % 5 == 0 ? 0.0f : value (random);
+    std::vector<float> gains (size_t (count) + 1);
+    for (auto& g : gains)
+        g = value (random) < 0.2f ? 1.0e-6f : value (random);
+    std::vector<float> level (size_t (count) + 1, 0.0f);
+    noiseLevels (magnitude.data(), count, 1.0f / float (mult), 0.8f, throughMap ? gains.data() : nullptr,
+                 1.0e-5f, kSkipped, level.data());
+    return level;
+}
+} // namespace
+
+TEST (NoiseForms, WideAndNarrowGiveTheSameLevels)
+{
+    for (const int mult : {1, 2, 16, 64})
+        for (const bool throughMap : {false, true})
+        {
+            const int count = 1000 + mult % 7;
+            const auto wide = noiseLevelsOf (count, mult, throughMap);
+            NarrowKernels narrow;
+            EXPECT_TRUE (sameBits (wide, noiseLevelsOf (count, mult, throughMap)))
+                << "spacing 1/" << mult << (throughMap ? " through the map" : "");
+        }
+}
+
+TEST (NoiseForms, WideAndNarrowAddTheSamePartials)
+{
+    constexpr int n = 2048;
+    constexpr int count = 1021;
+    std::mt19937 random (17);
+    std::uniform_real_distribution<float> value (0.0f, 1.0f);
+    std::vector<float> level (size_t (count) + 1);
+    std::vector<std::uint32_t> first (size_t (count) + 1), second (size_t (count) + 1);
+    for (int k = 1; k <= count; ++k)
+    {
+        level[size_t (k)] = k % 3 == 0 || (k >= 40 && k < 60) ? kSkipped : value (random);
+        first[size_t (k)] = std::uint32_t (random()) & 0xFFFFFFu;
+        second[size_t (k)] = std::uint32_t (random()) & 0xFFFFFFu;
+    }
+    const auto spectrum = [&]
+    {
+        // Bins that start at -0 show whether a skipped partial leaves its bin untouched.
+        std::vector<float> re (n, -0.0f), im (n, -0.0f);
+        addNoisePartials (level.data(), first.data(), second.data(), count, kSkipped, 0.6f, 0.3f, re.data(),
+                          im.data(), n);
+        re.insert (re.end(), im.begin(), im.end());
+        return re;
+    };
+    const auto wide = spectrum();
+    NarrowKernels narrow;
+    EXPECT_TRUE (sameBits (wide, spectrum()));
+}
+
+TEST (HarmonicForms, WideAndNarrowInterpolateAndPackTheSameSpectrum)
+{
+    constexpr int harmonics = 253; // not a multiple of eight
+    constexpr int n = 1024;
+    std::mt19937 random (19);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+    std::vector<float> frameA (2 * harmonics), frameB (2 * harmonics), gains (harmonics + 1);
+    for (auto& x : frameA)
+        x = value (random);
+    for (auto& x : frameB)
+        x = value (random);
+    for (auto& g : gains)
+        g = value (random) < -0.6f ? 1.0e-6f : std::abs (value (random));
+
+    const auto spectrum = [&]
+    {
+        std::vector<float> a (harmonics + 1), b (harmonics + 1), magnitude (harmonics + 1);
+        interpolateFrame (frameA.data(), frameB.data(), 0.37f, harmonics, a.data(), b.data(),
+                          magnitude.data());
+        std::vector<float> re (n, 0.0f), im (n, 0.0f);
+        packStereoHarmonics (a.data(), b.data(), gains.data(), harmonics, 1.0e-5f, 0.9f, 0.4f, 0.6f,
+                             re.data(), im.data(), n);
+        for (auto* part : {&a, &b, &magnitude, &im})
+            re.insert (re.end(), part->begin(), part->end());
+        return re;
+    };
+    const auto wide = spectrum();
+    NarrowKernels narrow;
+    EXPECT_TRUE (sameBits (wide, spectrum()));
+}
+
+TEST (MapGainForms, WideAndNarrowReadTheSameColumnGains)
+{
+    std::mt19937 random (23);
+    std::vector<std::uint8_t> column0 (kChannelMapRows), column1 (kChannelMapRows);
+    for (auto& byte : column0)
+        byte = std::uint8_t (random());
+    for (auto& byte : column1)
+        byte = std::uint8_t (random());
+    std::vector<float> dbTable (256);
+    for (int j = 0; j < 256; ++j)
+        dbTable[size_t (j)] = j < 4 ? 0.0f : std::pow (10.0f, float (j - 255) / 100.0f);
+
+    for (const auto& [first, last] :
+         {std::pair{0, kChannelMapRows - 1}, std::pair{5, 17}, std::pair{180, 191}})
+    {
+        const auto gains = [&]
+        {
+            std::vector<float> rowGain (kChannelMapRows, 0.0f);
+            columnGains (column0.data(), column1.data(), dbTable.data(), 0.3f, first, last, rowGain.data());
+            return rowGain;
+        };
+        const auto wide = gains();
+        NarrowKernels narrow;
+        EXPECT_TRUE (sameBits (wide, gains())) << "rows " << first << " to " << last;
+    }
+}
