@@ -53,7 +53,10 @@ const Plans& plans()
 }
 
 // A plan runs on other arrays only when they are aligned like the ones it was made with
-// (fftwf_malloc's): FFTW tells alignments apart modulo 16 bytes.
+// (fftwf_malloc's): FFTW tells alignments apart modulo 16 bytes. Its rules also ask for the same
+// distance between the real and the imaginary array as when planning; the only distance its
+// algorithms tell apart is one float (interleaved data), which separate arrays of two or more
+// floats never have, so any pair of separate arrays is served by the same algorithm.
 bool alignedForPlans (const float* p) noexcept
 {
     return reinterpret_cast<std::uintptr_t> (p) % 16 == 0;
