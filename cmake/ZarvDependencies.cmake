@@ -18,14 +18,11 @@ if(WIN32)
     set_property(TARGET PkgConfig::ZARV_CODECS APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS FLAC__NO_DLL)
 endif()
 
-# FFTW in single precision serves the transforms; without it the project's own transform does.
+# FFTW in single precision serves the transforms (the project's own transform stays as the
+# reference); on Windows it is the static library built by scripts/mingw-libs.sh.
+pkg_check_modules(ZARV_FFTW REQUIRED IMPORTED_TARGET fftw3f)
 if(WIN32)
-    pkg_check_modules(ZARV_FFTW IMPORTED_TARGET fftw3f)
-    if(ZARV_FFTW_FOUND)
-        set_target_properties(PkgConfig::ZARV_FFTW PROPERTIES
-            INTERFACE_LINK_LIBRARIES "${ZARV_FFTW_STATIC_LDFLAGS}"
-            INTERFACE_LINK_OPTIONS "")
-    endif()
-else()
-    pkg_check_modules(ZARV_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+    set_target_properties(PkgConfig::ZARV_FFTW PROPERTIES
+        INTERFACE_LINK_LIBRARIES "${ZARV_FFTW_STATIC_LDFLAGS}"
+        INTERFACE_LINK_OPTIONS "")
 endif()

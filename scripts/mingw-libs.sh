@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the static Windows x64 image and codec libraries the framework needs (libpng,
-# libjpeg-turbo, FLAC, Ogg, Vorbis) from Debian 12's own source packages into a sysroot.
+# libjpeg-turbo, FLAC, Ogg, Vorbis) and FFTW (single precision) for the engine's transform from
+# Debian 12's own source packages into a sysroot.
 # Usage: scripts/mingw-libs.sh [SYSROOT]   (default build-win/sysroot)
 #
 # The sources come through a private apt configuration (its own deb-src list, lists and
@@ -21,6 +22,7 @@ libraries=(
     "flac 1.4.2+ds-2 libflac-dev"
     "libpng1.6 1.6.39-2+deb12u5 libpng-dev"
     "libjpeg-turbo 1:2.1.5-2 libjpeg62-turbo-dev"
+    "fftw3 3.3.10-1 libfftw3-dev"
 )
 
 key="$(
@@ -102,6 +104,32 @@ build() {
         { tail -n 40 "$folder.log"; return 1; }
 }
 
+# FFTW's own configure script, not its CMake files: those compile the whole library with the AVX
+# flags, which would leave a processor without AVX unable to run it; configure confines them to
+# the vector kernels and picks the kernels at run time. The assembler turns aligned vector moves
+# into unaligned ones, because GCC on Windows cannot align the stack slots where it spills
+# 32-byte vectors.
+build_fftw() {
+    local source="$1"
+    local folder="$work/build/$(basename "$source")"
+    local compiler="$triple-gcc-posix"
+    command -v ccache >/dev/null && compiler="ccache $compiler"
+    mkdir -p "$folder"
+    # Only the library and its header: no tests, tools, documentation or Fortran interface.
+    (
+        cd "$folder" &&
+            timeout 900 "$source/configure" --host="$triple" --prefix="$sysroot" --libdir="$sysroot/lib" \
+                --enable-static --disable-shared --enable-float --enable-sse2 --enable-avx --enable-avx2 \
+                --disable-threads --disable-openmp --disable-mpi --disable-fortran --disable-doc \
+                --with-our-malloc CC="$compiler" CFLAGS="-O2 -Wa,-muse-unaligned-vector-move" || exit 1
+        for part in support kernel simd-support dft rdft reodft api; do
+            timeout 1800 make -j "$jobs" -C "$part" || exit 1
+        done
+        timeout 900 make -j "$jobs" libfftw3f.la && make install-libLTLIBRARIES install-pkgconfigDATA &&
+            make -C api install
+    ) >"$folder.log" 2>&1 || { tail -n 40 "$folder.log"; return 1; }
+}
+
 for entry in "${libraries[@]}"; do
     read -r package version linux <<<"$entry"
     source="$(fetch "$package" "$version" "$linux")"
@@ -127,6 +155,7 @@ for entry in "${libraries[@]}"; do
         grep -q '^typedef unsigned char boolean;' "$sysroot/include/jconfig.h"
         cp "$source/jpegint.h" "$sysroot/include/"
         ;;
+    fftw3) build_fftw "$source" ;;
     esac
 done
 

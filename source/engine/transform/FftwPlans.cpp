@@ -2,17 +2,14 @@
 
 #include "engine/transform/Fft.h"
 
-#if ZARV_HAVE_FFTW
 #include <fftw3.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
-#endif
 
 namespace Zarv
 {
-#if ZARV_HAVE_FFTW
 namespace
 {
 constexpr int kMaxPoints = 1 << kMaxFftOrder;
@@ -56,7 +53,10 @@ const Plans& plans()
 }
 
 // A plan runs on other arrays only when they are aligned like the ones it was made with
-// (fftwf_malloc's): FFTW tells alignments apart modulo 16 bytes.
+// (fftwf_malloc's): FFTW tells alignments apart modulo 16 bytes. Its rules also ask for the same
+// distance between the real and the imaginary array as when planning; the only distance its
+// algorithms tell apart is one float (interleaved data), which separate arrays of two or more
+// floats never have, so any pair of separate arrays is served by the same algorithm.
 bool alignedForPlans (const float* p) noexcept
 {
     return reinterpret_cast<std::uintptr_t> (p) % 16 == 0;
@@ -114,21 +114,5 @@ bool fftwTransform (const float* re, const float* im, float* outRe, float* outIm
         executeStaged (plan, re, im, outRe, outIm, order);
     return true;
 }
-
-#else
-
-bool fftwAvailable()
-{
-    return false;
-}
-
-void prepareFftw() {}
-
-bool fftwTransform (const float*, const float*, float*, float*, int) noexcept
-{
-    return false;
-}
-
-#endif
 
 } // namespace Zarv

@@ -3,7 +3,7 @@
 
 namespace Zarv
 {
-// True when the build links FFTW and its plans could be made.
+// True when every plan could be made.
 bool fftwAvailable();
 
 // Makes every plan on first use. The planner allocates and is not thread-safe, so this runs

@@ -274,7 +274,6 @@ TEST_P (FftImplementations, ArraysOfAnyAlignmentGiveTheSameValues)
     }
 }
 
-#if ZARV_HAVE_FFTW
 TEST (Fft, TheLibraryServesUnlessTheOwnTransformIsChosen)
 {
     EXPECT_EQ (Zarv::fftImplementation(), FftImplementation::library);
@@ -284,7 +283,6 @@ TEST (Fft, TheLibraryServesUnlessTheOwnTransformIsChosen)
     }
     EXPECT_EQ (Zarv::fftImplementation(), FftImplementation::library);
 }
-#endif
 
 TEST (FftTables, HoldBitReversalAndTwiddlesPerSize)
 {
