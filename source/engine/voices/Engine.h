@@ -215,9 +215,11 @@ private:
     std::array<float, kHarmonics + 1> harmonicGain{};
     std::array<float, kChannelMapRows> rowGain{};
     std::array<float, 1024> partialLevel{};
+    // Which pair of phaseDraws each noise partial takes (a partial left out has the next kept one's).
+    std::array<std::int32_t, 1024> drawIndex{};
     std::array<float, 1024> partialGain{};
-    std::array<std::uint32_t, 1024> firstDraw{}; // the noise partials' two random phases, 24 bits each
-    std::array<std::uint32_t, 1024> secondDraw{};
+    // The generator's states that give the kept noise partials their two random phases.
+    std::array<std::uint32_t, 2 * 1024> phaseDraws{};
     std::array<float, kBlockSize> mixLeft{};
     std::array<float, kBlockSize> mixRight{};
     std::array<float, kBlockSize> blockLeft{};

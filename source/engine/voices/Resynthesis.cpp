@@ -3,7 +3,6 @@
 #include "engine/voices/Engine.h"
 
 #include "engine/transform/Fft.h"
-#include "engine/transform/XorShift32.h"
 #include "engine/voices/Log2Table.h"
 
 #include <algorithm>
@@ -346,20 +345,14 @@ void Engine::computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockV
             last, gains);
 
     float* level = partialLevel.data();
-    noiseLevels (magnitude.data(), last, inverseMult, amount, osc.thru ? gains : nullptr, kMinPartialGain,
-                 kSkippedPartial, level);
-
-    // Random phases, drawn only for the partials kept, in increasing order, from the engine's
-    // generator (nextRandom's sequence, worked here without a call per draw).
-    XorShift32 generator{random};
-    for (int k = 1; k <= last; ++k)
-    {
-        const bool kept = level[k] != kSkippedPartial;
-        firstDraw[size_t (k)] = kept ? generator.nextBits() & 0xFFFFFFu : 0u;
-        secondDraw[size_t (k)] = kept ? generator.nextBits() & 0xFFFFFFu : 0u;
-    }
-    random = generator.state;
-    addNoisePartials (level, firstDraw.data(), secondDraw.data(), last, kSkippedPartial, halfL, halfR, re, im,
+    // Random phases, drawn only for the partials kept, in increasing order: the kept partials are
+    // numbered with their levels, then all their draws come from the generator in one run. Nothing
+    // branches on which partials are kept, a pattern the processor could not predict.
+    const int keptCount =
+        noiseLevels (magnitude.data(), last, inverseMult, amount, osc.thru ? gains : nullptr, kMinPartialGain,
+                     kSkippedPartial, level, drawIndex.data());
+    random = drawRandom (random, 2 * keptCount, phaseDraws.data());
+    addNoisePartials (level, phaseDraws.data(), drawIndex.data(), last, kSkippedPartial, halfL, halfR, re, im,
                       Nn);
     transformIntoSlot (noiseSlot, re, im, Nn, last);
 }

@@ -1,5 +1,6 @@
 #include "engine/voices/ResynthesisKernels.h"
 
+#include "engine/transform/XorShift32.h"
 #include "engine/voices/ChannelMap.h"
 #include "engine/voices/WideKernels.h"
 
@@ -209,13 +210,15 @@ void packStereoHarmonics (const float* a, const float* b, const float* gains, in
     }
 }
 
-void noiseLevels (const float* magnitude, int count, float inverseMult, float amount, const float* gains,
-                  float minGain, float skipped, float* level) noexcept
+int noiseLevels (const float* magnitude, int count, float inverseMult, float amount, const float* gains,
+                 float minGain, float skipped, float* level, std::int32_t* drawIndex) noexcept
 {
     int k = 1;
+    int kept = 0;
 #ifdef ZARV_WIDE_KERNELS
     if (hasAvx2())
-        k = noiseLevelsAvx2 (magnitude, count, inverseMult, amount, gains, minGain, skipped, level);
+        k = noiseLevelsAvx2 (magnitude, count, inverseMult, amount, gains, minGain, skipped, level, drawIndex,
+                             kept);
 #endif
     for (; k <= count; ++k)
     {
@@ -231,7 +234,10 @@ void noiseLevels (const float* magnitude, int count, float inverseMult, float am
             level[k] = gains[k] < minGain ? skipped : v * gains[k];
         else
             level[k] = v;
+        drawIndex[k] = kept;
+        kept += level[k] != skipped ? 1 : 0;
     }
+    return kept;
 }
 
 UnitCircle::UnitCircle()
@@ -250,13 +256,26 @@ UnitCircle::UnitCircle()
 
 const UnitCircle unitCircle;
 
-void addNoisePartials (const float* level, const std::uint32_t* first, const std::uint32_t* second, int count,
-                       float skipped, float gL, float gR, float* re, float* im, int n) noexcept
+std::uint32_t drawRandom (std::uint32_t state, int count, std::uint32_t* draws) noexcept
+{
+    int i = 0;
+#ifdef ZARV_WIDE_KERNELS
+    if (hasAvx2())
+        i = drawRandomAvx2 (state, count, draws);
+#endif
+    XorShift32 generator{i > 0 ? draws[i - 1] : state};
+    for (; i < count; ++i)
+        draws[i] = generator.nextBits();
+    return generator.state;
+}
+
+void addNoisePartials (const float* level, const std::uint32_t* draws, const std::int32_t* drawIndex,
+                       int count, float skipped, float gL, float gR, float* re, float* im, int n) noexcept
 {
     int k = 1;
 #ifdef ZARV_WIDE_KERNELS
     if (hasAvx2())
-        k = addNoisePartialsAvx2 (unitCircle, level, first, second, count, skipped, gL, gR, re, im, n);
+        k = addNoisePartialsAvx2 (unitCircle, level, draws, drawIndex, count, skipped, gL, gR, re, im, n);
 #endif
     for (; k <= count; ++k)
     {
@@ -264,8 +283,9 @@ void addNoisePartials (const float* level, const std::uint32_t* first, const std
         if (v == skipped)
             continue;
         float cos1, sin1, cos2, sin2;
-        unitCircle.cosSin (first[k], cos1, sin1);
-        unitCircle.cosSin (second[k], cos2, sin2);
+        const std::uint32_t* pair = draws + 2 * drawIndex[k];
+        unitCircle.cosSin (pair[0] & 0xFFFFFFu, cos1, sin1);
+        unitCircle.cosSin (pair[1] & 0xFFFFFFu, cos2, sin2);
         const float L = v * gL;
         const float R = v * gR;
         re[k] += L * cos1 - R * sin2;

@@ -46,9 +46,10 @@ void packStereoHarmonics (const float* a, const float* b, const float* gains, in
 // harmonics: the frame's magnitude between its harmonics (rising from 0 below the first, magnitude
 // indexed from 1 with a 0 after the last harmonic) times amount and, when gains is not null, the
 // partial's map gain. A partial that would not sound (no positive level, or a gain below minGain)
-// gets the value skipped.
-void noiseLevels (const float* magnitude, int count, float inverseMult, float amount, const float* gains,
-                  float minGain, float skipped, float* level) noexcept;
+// gets the value skipped. Numbers the partials kept on the way: drawIndex[k] is how many of the
+// partials below k are kept; returns how many are kept in all.
+int noiseLevels (const float* magnitude, int count, float inverseMult, float amount, const float* gains,
+                 float minGain, float skipped, float* level, std::int32_t* drawIndex) noexcept;
 
 // cos and sin of 2 pi u for 24-bit numbers u, from a coarse and a fine table of 4096 entries
 // each: exact to float rounding and far cheaper than the library calls.
@@ -71,11 +72,16 @@ struct UnitCircle
 
 extern const UnitCircle unitCircle;
 
+// Writes the next count states of the 32-bit xorshift generator (13, 17, 5) that follow state, in
+// order, and returns the last (state itself when count is 0).
+std::uint32_t drawRandom (std::uint32_t state, int count, std::uint32_t* draws) noexcept;
+
 // Adds noise partials k = 1..count that are not skipped, each at level[k] with the random phases
-// first[k] (left) and second[k] (right), panned by gL, gR, into an n-point spectrum like
-// packStereoHarmonics. Bins k and n - k must not overlap.
-void addNoisePartials (const float* level, const std::uint32_t* first, const std::uint32_t* second, int count,
-                       float skipped, float gL, float gR, float* re, float* im, int n) noexcept;
+// given by the low 24 bits of draws[2 j] (left) and draws[2 j + 1] (right), j = drawIndex[k],
+// panned by gL, gR, into an n-point spectrum like packStereoHarmonics. Bins k and n - k must not
+// overlap; draws must be readable at every index a skipped partial's j gives too.
+void addNoisePartials (const float* level, const std::uint32_t* draws, const std::int32_t* drawIndex,
+                       int count, float skipped, float gL, float gR, float* re, float* im, int n) noexcept;
 
 // A stored cycle as playback reads it: 2^log2Length samples plus a guard sample per channel;
 // left is null for an empty slot.

@@ -2,6 +2,9 @@
 
 #include "engine/voices/ChannelMap.h"
 
+#include "engine/transform/XorShift32.h"
+
+#include <array>
 #include <atomic>
 
 #ifdef ZARV_WIDE_KERNELS
@@ -91,6 +94,16 @@ ZARV_AVX2_INLINE void split (__m256 low, __m256 high, __m256& evens, __m256& odd
 {
     evens = pairsInOrder (_mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0)));
     odds = pairsInOrder (_mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1)));
+}
+
+// Sums of the lanes before each lane of eight.
+ZARV_AVX2_INLINE __m256i exclusivePrefix (__m256i x) noexcept
+{
+    __m256i sum = _mm256_add_epi32 (x, _mm256_slli_si256 (x, 4)); // within each half of four lanes
+    sum = _mm256_add_epi32 (sum, _mm256_slli_si256 (sum, 8));
+    const __m256i lowHalfTotal = _mm256_permutevar8x32_epi32 (sum, _mm256_set1_epi32 (3));
+    sum = _mm256_add_epi32 (sum, _mm256_blend_epi32 (_mm256_setzero_si256(), lowHalfTotal, 0xF0));
+    return _mm256_sub_epi32 (sum, x);
 }
 
 template<bool hasOld, bool hasNew>
@@ -240,7 +253,8 @@ ZARV_AVX2 int gainsAtRowsAvx2 (const float* rowGain, const float* rows, int coun
 }
 
 ZARV_AVX2 int noiseLevelsAvx2 (const float* magnitude, int count, float inverseMult, float amount,
-                               const float* gains, float minGain, float skipped, float* level) noexcept
+                               const float* gains, float minGain, float skipped, float* level,
+                               std::int32_t* drawIndex, int& keptCount) noexcept
 {
     const __m256 spacing = _mm256_set1_ps (inverseMult);
     const __m256 scale = _mm256_set1_ps (amount);
@@ -271,6 +285,11 @@ ZARV_AVX2 int noiseLevelsAvx2 (const float* magnitude, int count, float inverseM
             value = _mm256_mul_ps (v, g);
         }
         _mm256_storeu_ps (level + k, _mm256_blendv_ps (skip, value, kept));
+        // The partials kept below each lane: the running count plus the lanes kept before it.
+        const __m256i keptBefore = exclusivePrefix (_mm256_srli_epi32 (_mm256_castps_si256 (kept), 31));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (drawIndex + k),
+                             _mm256_add_epi32 (keptBefore, _mm256_set1_epi32 (keptCount)));
+        keptCount += __builtin_popcount (unsigned (_mm256_movemask_ps (kept)));
         partial = _mm256_add_epi32 (partial, _mm256_set1_epi32 (8));
     }
     return k;
@@ -306,10 +325,75 @@ ZARV_AVX2_INLINE void addWhereKept (float* at, __m256 add, __m256 kept) noexcept
 }
 } // namespace
 
-ZARV_AVX2 int addNoisePartialsAvx2 (const UnitCircle& circle, const float* level, const std::uint32_t* first,
-                                    const std::uint32_t* second, int count, float skipped, float gL, float gR,
-                                    float* re, float* im, int n) noexcept
+namespace
 {
+constexpr int kDrawLanes = 8;
+constexpr int kDrawChains =
+    2; // independent runs of lanes, so that one run's loads wait while the other's go on
+constexpr int kLeap = kDrawLanes * kDrawChains;
+
+// The generator's step is linear over the bits of its state, and so is a leap of many steps: a
+// table per byte of the state, whose entries are xor-ed together. Lanes holding consecutive
+// states thus leap to the states kLeap further on at once.
+struct GeneratorLeap
+{
+    std::array<std::array<std::uint32_t, 256>, 4> byByte{};
+
+    GeneratorLeap()
+    {
+        for (int b = 0; b < 4; ++b)
+            for (std::uint32_t v = 0; v < 256; ++v)
+            {
+                XorShift32 generator{v << (8 * b)};
+                for (int step = 0; step < kLeap; ++step)
+                    generator.nextBits();
+                byByte[size_t (b)][v] = generator.state;
+            }
+    }
+};
+
+const GeneratorLeap generatorLeap;
+
+ZARV_AVX2_INLINE __m256i leap (__m256i states) noexcept
+{
+    const __m256i byteMask = _mm256_set1_epi32 (0xFF);
+    const auto table = [] (int b)
+    { return reinterpret_cast<const int*> (generatorLeap.byByte[size_t (b)].data()); };
+    __m256i next = _mm256_i32gather_epi32 (table (0), _mm256_and_si256 (states, byteMask), 4);
+    for (int b = 1; b < 4; ++b)
+        next = _mm256_xor_si256 (
+            next, _mm256_i32gather_epi32 (table (b),
+                                          _mm256_and_si256 (_mm256_srli_epi32 (states, 8 * b), byteMask), 4));
+    return next;
+}
+} // namespace
+
+ZARV_AVX2 int drawRandomAvx2 (std::uint32_t state, int count, std::uint32_t* draws) noexcept
+{
+    if (count < 2 * kLeap)
+        return 0;
+    XorShift32 generator{state};
+    for (int i = 0; i < kLeap; ++i)
+        draws[i] = generator.nextBits();
+    __m256i first = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (draws));
+    __m256i second = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (draws + kDrawLanes));
+    int i = kLeap;
+    for (; i + kLeap <= count; i += kLeap)
+    {
+        first = leap (first);
+        second = leap (second);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (draws + i), first);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (draws + i + kDrawLanes), second);
+    }
+    return i;
+}
+
+ZARV_AVX2 int addNoisePartialsAvx2 (const UnitCircle& circle, const float* level, const std::uint32_t* draws,
+                                    const std::int32_t* drawIndex, int count, float skipped, float gL,
+                                    float gR, float* re, float* im, int n) noexcept
+{
+    const __m256i low24 = _mm256_set1_epi32 (0xFFFFFF);
+    const int* pairs = reinterpret_cast<const int*> (draws);
     const __m256 skip = _mm256_set1_ps (skipped);
     const __m256 left = _mm256_set1_ps (gL);
     const __m256 right = _mm256_set1_ps (gR);
@@ -322,8 +406,10 @@ ZARV_AVX2 int addNoisePartialsAvx2 (const UnitCircle& circle, const float* level
         if (_mm256_testz_ps (kept, kept))
             continue;
         __m256 cos1, sin1, cos2, sin2;
-        cosSinEight (circle, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (first + k)), cos1, sin1);
-        cosSinEight (circle, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (second + k)), cos2, sin2);
+        const __m256i index = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (drawIndex + k));
+        cosSinEight (circle, _mm256_and_si256 (_mm256_i32gather_epi32 (pairs, index, 8), low24), cos1, sin1);
+        cosSinEight (circle, _mm256_and_si256 (_mm256_i32gather_epi32 (pairs + 1, index, 8), low24), cos2,
+                     sin2);
         const __m256 L = _mm256_mul_ps (v, left);
         const __m256 R = _mm256_mul_ps (v, right);
         const __m256 lCos = _mm256_mul_ps (L, cos1), rSin = _mm256_mul_ps (R, sin2);

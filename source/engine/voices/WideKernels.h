@@ -30,9 +30,10 @@ int columnGainsAvx2 (const std::uint8_t* column0, const std::uint8_t* column1, c
                      float fraction, int first, int last, float* rowGain) noexcept;
 int gainsAtRowsAvx2 (const float* rowGain, const float* rows, int count, float* gains) noexcept;
 int noiseLevelsAvx2 (const float* magnitude, int count, float inverseMult, float amount, const float* gains,
-                     float minGain, float skipped, float* level) noexcept;
-int addNoisePartialsAvx2 (const UnitCircle& circle, const float* level, const std::uint32_t* first,
-                          const std::uint32_t* second, int count, float skipped, float gL, float gR,
+                     float minGain, float skipped, float* level, std::int32_t* drawIndex, int& kept) noexcept;
+int drawRandomAvx2 (std::uint32_t state, int count, std::uint32_t* draws) noexcept;
+int addNoisePartialsAvx2 (const UnitCircle& circle, const float* level, const std::uint32_t* draws,
+                          const std::int32_t* drawIndex, int count, float skipped, float gL, float gR,
                           float* re, float* im, int n) noexcept;
 int playCrossFadeAvx2 (const CycleView& fadingOut, const CycleView& fadingIn, std::uint64_t& phase,
                        std::uint64_t step, const float* wOut, const float* wIn, float level, float* mixLeft,

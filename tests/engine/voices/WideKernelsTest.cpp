@@ -2,6 +2,7 @@
 // every length, with tails that are not a multiple of eight, and for every way a fade can be
 // made up (the same cycle twice, cycles of different lengths, one half empty).
 #include "engine/voices/WideKernels.h"
+#include "engine/transform/XorShift32.h"
 #include "engine/voices/ChannelMap.h"
 
 #include <gtest/gtest.h>
@@ -164,8 +165,14 @@ std::vector<float> noiseLevelsOf (int count, int mult, bool throughMap)
     for (auto& g : gains)
         g = value (random) < 0.2f ? 1.0e-6f : value (random);
     std::vector<float> level (size_t (count) + 1, 0.0f);
-    noiseLevels (magnitude.data(), count, 1.0f / float (mult), 0.8f, throughMap ? gains.data() : nullptr,
-                 1.0e-5f, kSkipped, level.data());
+    std::vector<std::int32_t> drawIndex (size_t (count) + 1, 0);
+    const int kept =
+        noiseLevels (magnitude.data(), count, 1.0f / float (mult), 0.8f, throughMap ? gains.data() : nullptr,
+                     1.0e-5f, kSkipped, level.data(), drawIndex.data());
+    // The numbering of the kept partials travels with the levels, bit for bit.
+    for (const auto number : drawIndex)
+        level.push_back (float (number));
+    level.push_back (float (kept));
     return level;
 }
 } // namespace
@@ -190,25 +197,50 @@ TEST (NoiseForms, WideAndNarrowAddTheSamePartials)
     std::mt19937 random (17);
     std::uniform_real_distribution<float> value (0.0f, 1.0f);
     std::vector<float> level (size_t (count) + 1);
-    std::vector<std::uint32_t> first (size_t (count) + 1), second (size_t (count) + 1);
+    std::vector<std::int32_t> drawIndex (size_t (count) + 1);
+    int kept = 0;
     for (int k = 1; k <= count; ++k)
     {
         level[size_t (k)] = k % 3 == 0 || (k >= 40 && k < 60) ? kSkipped : value (random);
-        first[size_t (k)] = std::uint32_t (random()) & 0xFFFFFFu;
-        second[size_t (k)] = std::uint32_t (random()) & 0xFFFFFFu;
+        drawIndex[size_t (k)] = kept;
+        kept += level[size_t (k)] != kSkipped ? 1 : 0;
     }
+    // Full 32-bit draws: only their low 24 bits may count.
+    std::vector<std::uint32_t> draws (2 * size_t (kept) + 2);
+    for (auto& draw : draws)
+        draw = std::uint32_t (random());
     const auto spectrum = [&]
     {
         // Bins that start at -0 show whether a skipped partial leaves its bin untouched.
         std::vector<float> re (n, -0.0f), im (n, -0.0f);
-        addNoisePartials (level.data(), first.data(), second.data(), count, kSkipped, 0.6f, 0.3f, re.data(),
-                          im.data(), n);
+        addNoisePartials (level.data(), draws.data(), drawIndex.data(), count, kSkipped, 0.6f, 0.3f,
+                          re.data(), im.data(), n);
         re.insert (re.end(), im.begin(), im.end());
         return re;
     };
     const auto wide = spectrum();
     NarrowKernels narrow;
     EXPECT_TRUE (sameBits (wide, spectrum()));
+}
+
+TEST (NoiseForms, DrawsFollowTheGeneratorWhateverTheForm)
+{
+    for (const int count : {0, 1, 17, 31, 32, 33, 47, 48, 2046})
+    {
+        XorShift32 generator{0x9E3779B9u};
+        std::vector<std::uint32_t> expected;
+        for (int i = 0; i < count; ++i)
+            expected.push_back (generator.nextBits());
+        for (const bool wide : {true, false})
+        {
+            allowWideKernels (wide);
+            std::vector<std::uint32_t> draws (static_cast<size_t> (count));
+            EXPECT_EQ (drawRandom (0x9E3779B9u, count, draws.data()), generator.state)
+                << count << " draws, " << (wide ? "wide" : "narrow");
+            EXPECT_EQ (draws, expected) << count << " draws, " << (wide ? "wide" : "narrow");
+        }
+        allowWideKernels (true);
+    }
 }
 
 TEST (HarmonicForms, WideAndNarrowInterpolateAndPackTheSameSpectrum)
