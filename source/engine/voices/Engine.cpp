@@ -343,9 +343,13 @@ void Engine::renderInternalBlock() noexcept
         if (fadingVoices[i].active)
             runFadingVoice (fadingVoices[i], fadeGain[i]);
 
-    float loudest = 0.0f;
-    for (int i = 0; i < kBlockSize; ++i)
-        loudest = std::max ({loudest, std::abs (blockLeft[size_t (i)]), std::abs (blockRight[size_t (i)])});
+    // Four running maxima instead of one chain of comparisons; a NaN is passed over as before.
+    std::array<float, 4> loudestOf{};
+    for (size_t i = 0; i < size_t (kBlockSize); i += 4)
+        for (size_t k = 0; k < 4; ++k)
+            loudestOf[k] =
+                std::max ({loudestOf[k], std::abs (blockLeft[i + k]), std::abs (blockRight[i + k])});
+    const float loudest = std::max ({loudestOf[0], loudestOf[1], loudestOf[2], loudestOf[3]});
     if (!(loudest <= kSoftClipKnee)) // most blocks never reach the knee
         for (int i = 0; i < kBlockSize; ++i)
         {
