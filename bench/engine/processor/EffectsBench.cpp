@@ -43,8 +43,29 @@ void limiter (benchmark::State& state)
     runStage (state, [] (ZarvProcessor& p, float* l, float* r, int n) { p.applyLimiter (l, r, n); });
 }
 
+// The limiter at work: every block swings to twice the threshold, so the gain never rests at 1.
+void loudLimiter (benchmark::State& state)
+{
+    ZarvProcessor processor;
+    processor.prepareEffects (48000.0);
+    std::vector<float> loud (kBlock), left (kBlock), right (kBlock);
+    for (int i = 0; i < kBlock; ++i)
+        loud[(size_t)i] = 1.8f * std::sin (0.03f * (float)i) * std::sin (0.007f * (float)i);
+
+    for (auto _ : state)
+    {
+        left = loud;
+        right = loud;
+        processor.applyLimiter (left.data(), right.data(), kBlock);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * kBlock);
+}
+
 } // namespace
 
 BENCHMARK (delay);
 BENCHMARK (reverb);
 BENCHMARK (limiter);
+BENCHMARK (loudLimiter);
