@@ -276,7 +276,7 @@ struct SegmentWobble
 
 // Whether every lane of a mask is set.
 template<typename IntVec>
-ZARV_VECTOR_INLINE bool allSet (IntVec mask) noexcept
+ZARV_VECTOR_INLINE bool allSet (const IntVec& mask) noexcept
 {
     bool all = true;
     for (size_t lane = 0; lane < sizeof (IntVec) / sizeof (int); ++lane)
