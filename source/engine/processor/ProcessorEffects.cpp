@@ -2,6 +2,7 @@
 #include "engine/processor/ZarvProcessor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -220,8 +221,7 @@ void ZarvProcessor::prepareEffects (double sampleRate)
     for (auto& channel : limiterDelay)
         channel.assign ((size_t)limiterLength, 0.0f);
     limiterPeaks.assign ((size_t)limiterLength, 0.0f);
-    limiterQueueTime.assign ((size_t)limiterLength + 1, 0);
-    limiterQueuePeak.assign ((size_t)limiterLength + 1, 0.0f);
+    limiterSuffixPeak.assign ((size_t)limiterLength, 0.0f);
 
     clearEffects();
 }
@@ -244,7 +244,7 @@ void ZarvProcessor::clearEffects() noexcept
     std::fill (limiterPeaks.begin(), limiterPeaks.end(), 0.0f);
     limiterIndex = 0;
     limiterGain = 1.0f;
-    limiterQueueValid = false;
+    limiterWindowValid = false;
     limiterClock = 0;
     limiterLastLoud = limiterLastSound = -(std::int64_t)limiterLength;
 
@@ -430,7 +430,7 @@ void ZarvProcessor::applyLimiter (float* left, float* right, int n) noexcept
     const bool silent = allZero (left, right, n);
     if (silent && limiterClock - limiterLastSound >= window)
     {
-        limiterQueueValid = false;
+        limiterWindowValid = false;
         limiterIndex = (int)((limiterIndex + n) % limiterLength);
         limiterClock += n;
         return;
@@ -443,7 +443,7 @@ void ZarvProcessor::applyLimiter (float* left, float* right, int n) noexcept
 
     // With the gain at 1 and no peak above the threshold anywhere in the window, the gain stays at
     // exactly 1: the limiter is a plain delay.
-    limiterQueueValid = false;
+    limiterWindowValid = false;
     for (int i = 0; i < n;)
     {
         const int run = std::min (n - i, limiterLength - limiterIndex);
@@ -468,81 +468,95 @@ void ZarvProcessor::applyLimiter (float* left, float* right, int n) noexcept
         limiterLastSound = limiterClock - 1;
 }
 
-void ZarvProcessor::rebuildLimiterQueue() noexcept
+void ZarvProcessor::startLimiterBlock (int oldest) noexcept
 {
-    // The peaks from the oldest slot (the next to be written) to the newest, as if pushed in turn.
-    limiterQueueHead = 0;
-    limiterQueueSize = 0;
-    for (int k = 0; k < limiterLength; ++k)
+    float largest = 0.0f;
+    for (int j = limiterLength - 1; j >= 0; --j)
     {
-        const float peak = limiterPeaks[(size_t)((limiterIndex + k) % limiterLength)];
-        while (limiterQueueSize > 0 && limiterQueuePeak[(size_t)(limiterQueueSize - 1)] <= peak)
-            --limiterQueueSize;
-        limiterQueuePeak[(size_t)limiterQueueSize] = peak;
-        limiterQueueTime[(size_t)limiterQueueSize] = limiterClock - limiterLength + k;
-        ++limiterQueueSize;
+        const int slot = oldest + j < limiterLength ? oldest + j : oldest + j - limiterLength;
+        largest = std::max (largest, limiterPeaks[(size_t)slot]);
+        limiterSuffixPeak[(size_t)j] = largest;
     }
-    limiterQueueValid = true;
+    limiterBlockPhase = 0;
+    limiterWindowValid = true;
 }
 
 void ZarvProcessor::limitLoud (float* left, float* right, int n) noexcept
 {
-    if (!limiterQueueValid)
-        rebuildLimiterQueue();
+    if (!limiterWindowValid)
+        startLimiterBlock (limiterIndex);
 
-    // Head and size never exceed the capacity, so one subtraction wraps a sum of them.
-    const int capacity = limiterLength + 1;
-    const auto wrapped = [capacity] (int position)
-    { return (size_t)(position >= capacity ? position - capacity : position); };
+    // In runs of samples, each in three sweeps: the peaks of the input, the gain (a recurrence,
+    // sample by sample), and the delayed output with the gain applied.
+    constexpr int kRun = 64;
+    std::array<float, kRun> peaks, gains;
+    for (int start = 0; start < n; start += kRun)
+    {
+        const int count = std::min (kRun, n - start);
+        float* runLeft = left + start;
+        float* runRight = right + start;
+        for (int i = 0; i < count; ++i)
+        {
+            // A non-finite sample is silenced on entry: clamping cannot remove a NaN, and it must
+            // neither reach the host nor disturb the gain.
+            runLeft[i] = sanitised (runLeft[i]);
+            runRight[i] = sanitised (runRight[i]);
+            peaks[(size_t)i] = std::max (std::abs (runLeft[i]), std::abs (runRight[i]));
+        }
+        followPeaks (peaks.data(), gains.data(), count);
+        delayAndApplyGains (runLeft, runRight, gains.data(), count);
+    }
+}
+
+void ZarvProcessor::followPeaks (const float* peaks, float* gains, int n) noexcept
+{
+    int slot = limiterIndex;
     for (int i = 0; i < n; ++i)
     {
-        const auto slot = (size_t)limiterIndex;
-
-        // A non-finite sample is silenced on entry: clamping cannot remove a NaN, and it must neither
-        // reach the host nor disturb the gain.
-        const float inL = sanitised (left[i]);
-        const float inR = sanitised (right[i]);
-        const float newest = std::max (std::abs (inL), std::abs (inR));
-        limiterPeaks[slot] = newest;
+        const float newest = peaks[i];
+        limiterPeaks[(size_t)slot] = newest;
+        slot = slot + 1 == limiterLength ? 0 : slot + 1;
         if (newest > kLimiterThreshold)
             limiterLastLoud = limiterClock;
         if (newest != 0.0f)
             limiterLastSound = limiterClock;
-
-        // Smaller peaks before the newest can never be the maximum again; the oldest leaves the window.
-        while (limiterQueueSize > 0)
-        {
-            const auto back = wrapped (limiterQueueHead + limiterQueueSize - 1);
-            if (limiterQueuePeak[back] > newest)
-                break;
-            --limiterQueueSize;
-        }
-        const auto tail = wrapped (limiterQueueHead + limiterQueueSize);
-        limiterQueuePeak[tail] = newest;
-        limiterQueueTime[tail] = limiterClock;
-        ++limiterQueueSize;
-        if (limiterQueueTime[(size_t)limiterQueueHead] <= limiterClock - limiterLength)
-        {
-            limiterQueueHead = (int)wrapped (limiterQueueHead + 1);
-            --limiterQueueSize;
-        }
         ++limiterClock;
 
-        const float peak = limiterQueuePeak[(size_t)limiterQueueHead];
+        // Peaks are never NaN here, so the larger of two is exact whichever way it is taken.
+        const int phase = limiterBlockPhase;
+        limiterBlockPeak = phase == 0 ? newest : std::max (limiterBlockPeak, newest);
+        const float peak = phase + 1 == limiterLength
+                               ? limiterBlockPeak
+                               : std::max (limiterSuffixPeak[(size_t)phase + 1], limiterBlockPeak);
+        if (++limiterBlockPhase == limiterLength)
+            startLimiterBlock (slot); // the block just completed, oldest first from the next slot
+
         const float target = peak > kLimiterThreshold ? kLimiterThreshold / peak : 1.0f;
         if (limiterGain > target)
             limiterGain += (target - limiterGain) * limiterAttack;
         else
             limiterGain = target + (limiterGain - target) * limiterRelease;
+        gains[i] = limiterGain;
+    }
+}
 
-        const float dL = limiterDelay[0][slot];
-        const float dR = limiterDelay[1][slot];
-        limiterDelay[0][slot] = inL;
-        limiterDelay[1][slot] = inR;
-        if (++limiterIndex >= limiterLength)
-            limiterIndex = 0;
-
-        left[i] = std::clamp (dL * limiterGain, -1.0f, 1.0f);
-        right[i] = std::clamp (dR * limiterGain, -1.0f, 1.0f);
+void ZarvProcessor::delayAndApplyGains (float* left, float* right, const float* gains, int n) noexcept
+{
+    for (int i = 0; i < n;)
+    {
+        const int run = std::min (n - i, limiterLength - limiterIndex);
+        float* heldL = limiterDelay[0].data() + limiterIndex;
+        float* heldR = limiterDelay[1].data() + limiterIndex;
+        for (int k = 0; k < run; ++k)
+        {
+            const float inL = left[i + k];
+            const float inR = right[i + k];
+            left[i + k] = std::clamp (heldL[k] * gains[i + k], -1.0f, 1.0f);
+            right[i + k] = std::clamp (heldR[k] * gains[i + k], -1.0f, 1.0f);
+            heldL[k] = inL;
+            heldR[k] = inR;
+        }
+        i += run;
+        limiterIndex = limiterIndex + run == limiterLength ? 0 : limiterIndex + run;
     }
 }

@@ -164,16 +164,17 @@ private:
     float limiterAttack = 0.0f;
     float limiterRelease = 0.0f;
 
-    // The window's largest peak, kept by a queue of (sample time, peak) with falling peaks: the
-    // front is the maximum, and each sample enters and leaves it once.
-    std::vector<std::int64_t> limiterQueueTime;
-    std::vector<float> limiterQueuePeak;
-    int limiterQueueHead = 0;
-    int limiterQueueSize = 0;
-    bool limiterQueueValid = false;    // the plain path leaves it stale; it is rebuilt from the peaks
-    std::int64_t limiterClock = 0;     // samples through the limiter since the last clearing
-    std::int64_t limiterLastLoud = 0;  // time of the last peak above the threshold
-    std::int64_t limiterLastSound = 0; // time of the last sample that was not exactly zero
+    // The window's largest peak, by blocks of limiterLength samples: a window covers the end of the
+    // previous block and the start of the current one, so its largest peak is the larger of the
+    // previous block's largest from the window's start on and the current block's largest so far.
+    // Each sample costs two comparisons, whatever the music.
+    std::vector<float> limiterSuffixPeak; // previous block: the largest peak from each position to its end
+    float limiterBlockPeak = 0.0f;        // current block: the largest peak so far
+    int limiterBlockPhase = 0;            // the next sample's position in the current block
+    bool limiterWindowValid = false;      // the plain path leaves it stale; it is rebuilt from the peaks
+    std::int64_t limiterClock = 0;        // samples through the limiter since the last clearing
+    std::int64_t limiterLastLoud = 0;     // time of the last peak above the threshold
+    std::int64_t limiterLastSound = 0;    // time of the last sample that was not exactly zero
 
     // Delay and reverb rest once their input and everything inside them have stayed below the quiet
     // level for longer than their longest line: they are then emptied and skipped until sound comes.
@@ -183,7 +184,11 @@ private:
     bool reverbAsleep = true;
 
     void limitLoud (float* left, float* right, int n) noexcept;
-    void rebuildLimiterQueue() noexcept;
+    // The limiter's steps for n samples: the gain after each peak, then the delay with the gains applied.
+    void followPeaks (const float* peaks, float* gains, int n) noexcept;
+    void delayAndApplyGains (float* left, float* right, const float* gains, int n) noexcept;
+    // Takes the last limiterLength peaks, oldest first from slot oldest, as the previous block.
+    void startLimiterBlock (int oldest) noexcept;
     void sleepReverbIfQuiet (float inputPeak, float writtenPeak, int n) noexcept;
     // ---- end of delay, reverb and output limiter ----
 

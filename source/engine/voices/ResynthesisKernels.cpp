@@ -213,6 +213,9 @@ void packStereoHarmonics (const float* a, const float* b, const float* gains, in
 int noiseLevels (const float* magnitude, int count, float inverseMult, float amount, const float* gains,
                  float minGain, float skipped, float* level, std::int32_t* drawIndex) noexcept
 {
+    // Partial 0 never sounds; the eight-lane form works it out with the others.
+    level[0] = skipped;
+    drawIndex[0] = 0;
     int k = 1;
     int kept = 0;
 #ifdef ZARV_WIDE_KERNELS

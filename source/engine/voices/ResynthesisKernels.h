@@ -47,7 +47,8 @@ void packStereoHarmonics (const float* a, const float* b, const float* gains, in
 // indexed from 1 with a 0 after the last harmonic) times amount and, when gains is not null, the
 // partial's map gain. A partial that would not sound (no positive level, or a gain below minGain)
 // gets the value skipped. Numbers the partials kept on the way: drawIndex[k] is how many of the
-// partials below k are kept; returns how many are kept in all.
+// partials below k are kept; returns how many are kept in all. Entry 0 of both is written too: a
+// partial 0 that is skipped.
 int noiseLevels (const float* magnitude, int count, float inverseMult, float amount, const float* gains,
                  float minGain, float skipped, float* level, std::int32_t* drawIndex) noexcept;
 

@@ -265,15 +265,27 @@ ZARV_AVX2 int noiseLevelsAvx2 (const float* magnitude, int count, float inverseM
     const __m256 threshold = _mm256_set1_ps (minGain);
     const __m256 skip = _mm256_set1_ps (skipped);
     const __m256i one = _mm256_set1_epi32 (1);
-    __m256i partial = _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8);
-    int k = 1;
+    // From partial 0, which never sounds, so that with eight or more partials between harmonics
+    // all eight of a run lie between the same two harmonics and read them once.
+    __m256i partial = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    int k = 0;
     for (; k + 7 <= count; k += 8)
     {
         const __m256 d = _mm256_mul_ps (_mm256_cvtepi32_ps (partial), spacing);
         const __m256i below = _mm256_cvttps_epi32 (d);
         const __m256 fraction = _mm256_sub_ps (d, _mm256_cvtepi32_ps (below));
-        const __m256 atBelow = _mm256_i32gather_ps (magnitude, below, 4);
-        const __m256 atAbove = _mm256_i32gather_ps (magnitude, _mm256_add_epi32 (below, one), 4);
+        const int firstBelow = int (float (k) * inverseMult);
+        __m256 atBelow, atAbove;
+        if (firstBelow == int (float (k + 7) * inverseMult))
+        {
+            atBelow = _mm256_set1_ps (magnitude[firstBelow]);
+            atAbove = _mm256_set1_ps (magnitude[firstBelow + 1]);
+        }
+        else
+        {
+            atBelow = _mm256_i32gather_ps (magnitude, below, 4);
+            atAbove = _mm256_i32gather_ps (magnitude, _mm256_add_epi32 (below, one), 4);
+        }
         const __m256 between =
             _mm256_add_ps (atBelow, _mm256_mul_ps (fraction, _mm256_sub_ps (atAbove, atBelow)));
         const __m256 rising = _mm256_mul_ps (first, d);

@@ -519,6 +519,59 @@ INSTANTIATE_TEST_SUITE_P (Values, LimiterBadSample,
                                            BadSample{"minusInfRight", -kInf, 1}),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+namespace
+{
+struct LimiterShape
+{
+    double rate;
+    int block;
+};
+
+class LimiterAgainstReference : public ::testing::TestWithParam<LimiterShape>
+{
+};
+} // namespace
+
+// Swells and single spikes well above the threshold, with silent stretches longer than the
+// look-ahead between them (where the limiter falls back to a plain delay) and a non-finite sample:
+// the window's largest peak must be found exactly, so the output equals the sample-by-sample scan's.
+TEST_P (LimiterAgainstReference, GivesTheSameSamples)
+{
+    const auto [rate, block] = GetParam();
+    auto p = preparedProcessor (rate);
+    Zarv::Testing::ReferenceOutputStages reference (rate);
+    Stereo in ((size_t)(0.5 * rate));
+    std::uint32_t random = 12345u;
+    for (size_t i = 0; i < in.left.size(); ++i)
+    {
+        random = random * 1664525u + 1013904223u;
+        const float noise = (float)(random >> 8) / 16777216.0f - 0.5f;
+        const bool silent = (i / 2000) % 3 == 2;
+        const float swell = 3.0f * (float)std::sin (0.0007 * (double)i);
+        in.left[i] = silent ? 0.0f : swell * noise + (i % 997 == 0 ? 4.0f : 0.0f);
+        in.right[i] = silent ? 0.0f : 0.5f * noise;
+    }
+    in.right[1234] = kNaN;
+
+    Stereo out = in, expected = in;
+    for (size_t start = 0; start < in.left.size(); start += (size_t)block)
+    {
+        const int n = (int)std::min ((size_t)block, in.left.size() - start);
+        p->applyLimiter (out.left.data() + start, out.right.data() + start, n);
+        reference.limiter (expected.left.data() + start, expected.right.data() + start, n);
+    }
+    EXPECT_EQ (out.left, expected.left);
+    EXPECT_EQ (out.right, expected.right);
+}
+
+INSTANTIATE_TEST_SUITE_P (Limiter, LimiterAgainstReference,
+                          ::testing::Values (LimiterShape{48000.0, 512}, LimiterShape{44100.0, 100},
+                                             LimiterShape{96000.0, 1000}, LimiterShape{4000.0, 7}),
+                          [] (const ::testing::TestParamInfo<LimiterShape>& info) {
+                              return std::to_string ((int)info.param.rate) + "Hz_block" +
+                                     std::to_string (info.param.block);
+                          });
+
 TEST (EffectsBeforePreparation, PassSignalSafely)
 {
     ZarvProcessor p;
