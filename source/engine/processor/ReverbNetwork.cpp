@@ -276,7 +276,7 @@ struct SegmentWobble
 
 // Whether every lane of a mask is set.
 template<typename IntVec>
-ZARV_VECTOR_INLINE bool allSet (IntVec mask) noexcept
+ZARV_VECTOR_INLINE bool allSet (const IntVec& mask) noexcept
 {
     bool all = true;
     for (size_t lane = 0; lane < sizeof (IntVec) / sizeof (int); ++lane)
@@ -296,13 +296,12 @@ ZARV_VECTOR_INLINE bool tapsInRow (const float* x, int begin, int end, int first
                                    IntVec& inside) noexcept
 {
     constexpr int width = (int)(sizeof (Vec) / sizeof (float));
-    Vec steps;
+    Vec at; // the samples' numbers in the chunk, lane by lane: whole numbers, so exact as floats
     for (int lane = 0; lane < width; ++lane)
-        steps[lane] = (float)lane;
+        at[lane] = (float)(begin + lane);
     int k = begin;
-    for (; k + width <= end; k += width)
+    for (; k + width <= end; k += width, at += (float)width)
     {
-        const Vec at = steps + (float)k;
         const Vec delays = base + kModDepth * (mod.wobble + mod.slope * (at - (float)first));
         const Vec fraction = (((from + at) - delays) + wrap) - (slot + at);
         inside &= (fraction >= 0.0f) & (fraction < 1.0f);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 
 #ifdef ZARV_WIDE_KERNELS
 #include <immintrin.h>
@@ -62,7 +63,9 @@ ZARV_AVX2_INLINE void neighbours (const float* channel, const int* index, __m256
 {
     const auto pairs = [channel] (int i, int j)
     {
-        const __m128 first = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (channel + i)));
+        double pair; // two floats, which need not lie where a double may
+        std::memcpy (&pair, channel + i, sizeof pair);
+        const __m128 first = _mm_castpd_ps (_mm_set_sd (pair));
         return _mm_loadh_pi (first, reinterpret_cast<const __m64*> (channel + j));
     };
     const __m256 low = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairs (index[0], index[1])),
