@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Zarv
 {
@@ -409,12 +410,20 @@ void Engine::runVoiceBlock (Voice& voice) noexcept
     values.blockPhase = voice.blockPhase;
     values.lfo = lfo;
     values.scanVelocity = 1.0f - (1.0f - voice.velocity) * settings.scanVel;
-    values.voiceFrequency =
-        440.0 * std::pow (2.0, double (lfo * settings.lfoVib / 100.0f + voice.pitch + bend - 69.0f) / 12.0);
+    // A held note without vibrato keeps its exponent, and its frequency is not worked out again.
+    const double exponent = double (lfo * settings.lfoVib / 100.0f + voice.pitch + bend - 69.0f) / 12.0;
+    if (!voice.frequencyKnown || std::memcmp (&exponent, &voice.frequencyExponent, sizeof exponent) != 0)
+    {
+        voice.frequencyExponent = exponent;
+        voice.frequency = 440.0 * std::pow (2.0, exponent);
+        voice.log2Frequency = float (std::log2 (voice.frequency));
+        voice.frequencyKnown = true;
+    }
+    values.voiceFrequency = voice.frequency;
     const float x = std::clamp (voice.mapPos, 0.0f, 1.0f) * float (kChannelMapColumns - 1);
     const int c0 = std::clamp (int (x), 0, kChannelMapColumns - 1);
     values.rows.keytrack = settings.keytrack;
-    values.rows.log2Voice = float (std::log2 (values.voiceFrequency));
+    values.rows.log2Voice = voice.log2Frequency;
     values.rows.rowOffset = -(2.0f * modWheel + settings.shift + lfo * settings.lfoShift) / 10.0f +
                             0.25f * (1.0f - voice.velocity) * settings.velBright;
     values.column.c0 = c0;

@@ -195,8 +195,8 @@ private:
     void computeCycles (Voice& voice, int o, int slot, const VoiceBlockValues& values) noexcept;
     // Restores or copies a stored cycle computed from the same inputs; false when there is none.
     bool reuseTonalCycle (Voice& voice, int o, int slot, const CycleInputs& inputs) noexcept;
-    void computeTonalCycle (CycleSlot& tonal, MapRows& rows, int o, const VoiceBlockValues& values, double f,
-                            int H, int N, float wT, float halfL, float halfR) noexcept;
+    void computeTonalCycle (CycleSlot& tonal, MapRows& rows, int o, const VoiceBlockValues& values,
+                            float log2f, int H, int N, float wT, float halfL, float halfR) noexcept;
     void computeNoiseCycle (Voice& voice, int o, int slot, const VoiceBlockValues& values, double f, int H,
                             float wT, float halfL, float halfR) noexcept;
     void playBlock (const CycleSlot& fadingOut, const CycleSlot& fadingIn, double& phase, double frequency,

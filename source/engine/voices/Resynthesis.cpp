@@ -232,11 +232,11 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
     if (reused && q <= kMinNoiseAmount)
         return;
 
+    const float log2f = float (std::log2 (f));
     if (osc.thru)
     {
         // Harmonics span log2 f .. log2 (f H); noise partials start at most six octaves lower
         // and stay below the harmonic ceiling.
-        const float log2f = float (std::log2 (f));
         float lowest = log2f;
         float highest = log2f + log2Table[size_t (H)];
         if (q > kMinNoiseAmount)
@@ -252,8 +252,8 @@ void Engine::computeCycles (Voice& voice, int o, int slot, const VoiceBlockValue
 
     if (!reused)
     {
-        computeTonalCycle (voice.tonalSlots[oi][size_t (slot)], voice.harmonicRows[oi], o, values, f, H, N,
-                           wT, halfL, halfR);
+        computeTonalCycle (voice.tonalSlots[oi][size_t (slot)], voice.harmonicRows[oi], o, values, log2f, H,
+                           N, wT, halfL, halfR);
         voice.tonalInputs[oi][size_t (slot)] = inputs;
     }
     computeNoiseCycle (voice, o, slot, values, f, H, wT, halfL, halfR);
@@ -282,7 +282,7 @@ bool Engine::reuseTonalCycle (Voice& voice, int o, int slot, const CycleInputs& 
 }
 
 void Engine::computeTonalCycle (CycleSlot& tonal, MapRows& rows, int o, const VoiceBlockValues& values,
-                                double f, int H, int N, float wT, float halfL, float halfR) noexcept
+                                float log2f, int H, int N, float wT, float halfL, float halfR) noexcept
 {
     const auto& osc = settings.osc[size_t (o)];
     float* re = workRe.data();
@@ -290,8 +290,7 @@ void Engine::computeTonalCycle (CycleSlot& tonal, MapRows& rows, int o, const Vo
     if (wT > 0.0f)
     {
         if (osc.thru)
-            gainsAtRows (rowGain.data(),
-                         rows.rowsFor (values.rows, float (std::log2 (f)), log2Table.data(), H), H,
+            gainsAtRows (rowGain.data(), rows.rowsFor (values.rows, log2f, log2Table.data(), H), H,
                          harmonicGain.data());
         else
             std::fill_n (harmonicGain.begin() + 1, H, 1.0f);

@@ -33,6 +33,11 @@ struct Voice
     double lfoPhase = 0.0;
     std::array<float, kOscillators> framePos{};
     std::uint32_t serial = 0;
+    // The frequency for the pitch exponent (semitones from A4 over 12) of the last block.
+    bool frequencyKnown = false;
+    double frequencyExponent = 0.0;
+    double frequency = 0.0;
+    float log2Frequency = 0.0f;
 
     // Cycle state per oscillator: slot currentSlot is faded out, the other one faded in.
     std::array<std::array<CycleSlot, 2>, kOscillators> tonalSlots;
