@@ -19,7 +19,10 @@ if(ZARV_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 endif()
 
-# Results must not depend on the machine: no -ffast-math and no -march=native anywhere.
+# The project's own code gives the same results on every machine: no -ffast-math and no
+# -march=native anywhere, and the vector paths chosen at run time do the same arithmetic on each
+# element (the reverb's eight-sample form alone differs, in float rounding). FFTW picks its kernels
+# for the processor, so its transforms may differ between machines in float rounding.
 add_library(zarv_warnings INTERFACE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(zarv_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)

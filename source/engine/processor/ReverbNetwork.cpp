@@ -1,6 +1,7 @@
 #include "engine/processor/ReverbNetwork.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,9 @@ namespace Zarv
 {
 namespace
 {
+// Whether the network may work eight samples at a time where the processor can.
+std::atomic<bool> wideAllowed{true};
+
 constexpr float kTwoPi = 6.2831855f;
 constexpr std::array<float, 8> kInjectionSign{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
 constexpr float kReadOffset = 8.0f;
@@ -408,7 +412,7 @@ bool readPreDelayInRow (const DelayLine& line, int writeIndex, float delay, int 
 bool hasAvx() noexcept
 {
     static const bool avx = __builtin_cpu_supports ("avx");
-    return avx;
+    return avx && wideAllowed.load (std::memory_order_relaxed);
 }
 #endif
 
@@ -690,6 +694,11 @@ __attribute__ ((target ("avx"))) float runChunksAvx (ReverbState& state, const R
 #endif
 #endif
 } // namespace
+
+void allowWideReverb (bool allowed) noexcept
+{
+    wideAllowed.store (allowed, std::memory_order_relaxed);
+}
 
 float runReverbNetwork (ReverbState& state, const ReverbBlock& block, float* left, float* right,
                         int n) noexcept

@@ -33,4 +33,8 @@ struct ReverbBlock
 float runReverbNetwork (ReverbState& state, const ReverbBlock& block, float* left, float* right,
                         int n) noexcept;
 
+// Lets the network work eight samples at a time where the processor has AVX (the default), or keeps
+// it to four, so that both forms can be checked on one machine. They differ only in float rounding.
+void allowWideReverb (bool allowed) noexcept;
+
 } // namespace Zarv

@@ -1,5 +1,6 @@
 #include "engine/processor/EffectsTestAccess.h"
 #include "engine/processor/ReferenceOutputStages.h"
+#include "engine/processor/ReverbNetwork.h"
 #include "engine/processor/ZarvProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/CaseNames.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -701,24 +703,30 @@ struct ReverbShape
     float size;
 };
 
-std::string reverbShapeName (const ::testing::TestParamInfo<ReverbShape>& info)
+using ReverbCase = std::tuple<ReverbShape, bool>; // and whether eight samples go at a time
+
+std::string reverbCaseName (const ::testing::TestParamInfo<ReverbCase>& info)
 {
-    const auto& c = info.param;
+    const auto& [c, wide] = info.param;
     return std::to_string ((int)c.rate) + "Hz_block" + std::to_string (c.block) + "_size" +
-           std::to_string ((int)(c.size * 100.0f));
+           std::to_string ((int)(c.size * 100.0f)) + (wide ? "_wide" : "_narrow");
 }
 
-class ReverbAgainstReference : public ::testing::TestWithParam<ReverbShape>
+class ReverbAgainstReference : public ::testing::TestWithParam<ReverbCase>
 {
+protected:
+    void TearDown() override { Zarv::allowWideReverb (true); }
 };
 } // namespace
 
-// The reverb reads whole stretches of its lines ahead and filters several samples at once; at every
-// rate, any block size (odd ones included) and every room size it must still sound like the plain
-// sample-by-sample network. A burst, its tail, a second burst over the tail, then the tail again.
+// The reverb reads whole stretches of its lines ahead and filters several samples at once, four or,
+// where the processor can, eight; at every rate, any block size (odd ones included) and every room
+// size it must still sound like the plain sample-by-sample network. A burst, its tail, a second
+// burst over the tail, then the tail again.
 TEST_P (ReverbAgainstReference, StaysWithinAHundredDecibels)
 {
-    const auto& c = GetParam();
+    const auto& [c, wide] = GetParam();
+    Zarv::allowWideReverb (wide);
     auto p = preparedProcessor (c.rate);
     auto& fx = withDelayAndReverb (*p, 0.6f, 0.0f, c.size);
     fx.delayOn = false;
@@ -739,11 +747,12 @@ TEST_P (ReverbAgainstReference, StaysWithinAHundredDecibels)
     EXPECT_LT (errorToSignalDb (out, expected), -100.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (RatesBlocksAndSizes, ReverbAgainstReference,
-                          ::testing::Values (ReverbShape{48000.0, 512, 0.45f}, ReverbShape{48000.0, 1, 0.45f},
-                                             ReverbShape{48000.0, 7, 0.0f}, ReverbShape{48000.0, 100, 1.0f},
-                                             ReverbShape{48000.0, 4096, 0.45f},
-                                             ReverbShape{44100.0, 441, 0.3f}, ReverbShape{96000.0, 64, 0.8f},
-                                             ReverbShape{192000.0, 2048, 1.0f},
-                                             ReverbShape{8000.0, 333, 0.0f}, ReverbShape{3000.0, 256, 0.0f}),
-                          reverbShapeName);
+INSTANTIATE_TEST_SUITE_P (
+    RatesBlocksAndSizes, ReverbAgainstReference,
+    ::testing::Combine (::testing::Values (ReverbShape{48000.0, 512, 0.45f}, ReverbShape{48000.0, 1, 0.45f},
+                                           ReverbShape{48000.0, 7, 0.0f}, ReverbShape{48000.0, 100, 1.0f},
+                                           ReverbShape{48000.0, 4096, 0.45f}, ReverbShape{44100.0, 441, 0.3f},
+                                           ReverbShape{96000.0, 64, 0.8f}, ReverbShape{192000.0, 2048, 1.0f},
+                                           ReverbShape{8000.0, 333, 0.0f}, ReverbShape{3000.0, 256, 0.0f}),
+                        ::testing::Bool()),
+    reverbCaseName);
