@@ -1,4 +1,4 @@
-// Spectral frames and wavetables: every sound Zarv plays is held as harmonics, not samples.
+// Spectral frames (one cycle as cosine and sine amplitudes of 256 harmonics) and wavetables (rows of frames).
 #pragma once
 
 #include <vector>
