@@ -9,6 +9,16 @@
 #include <xmmintrin.h>
 #endif
 
+#if defined(__GNUC__)
+// The vector helpers are always inlined, so that the eight-lane variant compiles them with its own
+// instruction set and no wide vector ever crosses a call (which makes GCC's note about their
+// calling convention moot).
+#define ZARV_VECTOR_INLINE __attribute__ ((always_inline)) inline
+#pragma GCC diagnostic ignored "-Wpsabi"
+#else
+#define ZARV_VECTOR_INLINE inline
+#endif
+
 namespace Zarv
 {
 namespace
@@ -50,16 +60,17 @@ float sinOfTurn (float t) noexcept
 }
 
 // In-place unnormalised 8-point Walsh-Hadamard transform in natural order.
-void hadamard8 (std::array<float, 8>& y) noexcept
+template<typename T>
+ZARV_VECTOR_INLINE void hadamard8 (std::array<T, 8>& y) noexcept
 {
-    for (int h = 1; h < 8; h *= 2)
-        for (int i = 0; i < 8; ++i)
+    for (size_t h = 1; h < 8; h *= 2)
+        for (size_t i = 0; i < 8; ++i)
             if ((i & h) == 0)
             {
-                const float a = y[(size_t)i];
-                const float b = y[(size_t)(i + h)];
-                y[(size_t)i] = a + b;
-                y[(size_t)(i + h)] = a - b;
+                const T a = y[i];
+                const T b = y[i + h];
+                y[i] = a + b;
+                y[i + h] = a - b;
             }
 }
 
@@ -105,21 +116,23 @@ float runPlain (ReverbState& state, const ReverbBlock& block, float* left, float
 }
 
 #if defined(__GNUC__)
-// The vector helpers are always inlined, so that the eight-lane variant compiles them with its own
-// instruction set and no wide vector ever crosses a call (which makes GCC's note about their
-// calling convention moot).
-#define ZARV_VECTOR_INLINE __attribute__ ((always_inline)) inline
-#pragma GCC diagnostic ignored "-Wpsabi"
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef int Int4 __attribute__ ((vector_size (16)));
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef int Int8 __attribute__ ((vector_size (32)));
 
-ZARV_VECTOR_INLINE Float4 load4 (const float* p) noexcept
+template<typename Vec>
+ZARV_VECTOR_INLINE Vec loadVec (const float* p) noexcept
 {
-    Float4 v;
+    Vec v;
     std::memcpy (&v, p, sizeof v);
     return v;
+}
+
+template<typename Vec>
+ZARV_VECTOR_INLINE void storeVec (float* p, Vec v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
 }
 
 ZARV_VECTOR_INLINE Float4 select (Int4 mask, Float4 yes, Float4 no) noexcept
@@ -256,8 +269,8 @@ void readLineSegment (const DelayLine& line, int writeIndex, float base, float w
         Float4 a, b;
         if (at0[3] == at0[0] + 3 && at0[3] + 1 < size) // four neighbours in a row, the usual case
         {
-            a = load4 (x + at0[0]);
-            b = load4 (x + at0[0] + 1);
+            a = loadVec<Float4> (x + at0[0]);
+            b = loadVec<Float4> (x + at0[0] + 1);
         }
         else
         {
@@ -265,8 +278,7 @@ void readLineSegment (const DelayLine& line, int writeIndex, float base, float w
             a = Float4{x[at0[0]], x[at0[1]], x[at0[2]], x[at0[3]]};
             b = Float4{x[after (at0[0])], x[after (at0[1])], x[after (at0[2])], x[after (at0[3])]};
         }
-        const Float4 tap = a + (b - a) * fraction;
-        std::memcpy (taps + k, &tap, sizeof tap);
+        storeVec (taps + k, a + (b - a) * fraction);
     }
 }
 
@@ -309,11 +321,9 @@ ZARV_VECTOR_INLINE bool tapsInRow (const float* x, int begin, int end, int first
         const Vec delays = base + kModDepth * (mod.wobble + mod.slope * (at - (float)first));
         const Vec fraction = (((from + at) - delays) + wrap) - (slot + at);
         inside &= (fraction >= 0.0f) & (fraction < 1.0f);
-        Vec a, b;
-        std::memcpy (&a, x + k, sizeof a);
-        std::memcpy (&b, x + k + 1, sizeof b);
-        const Vec tap = a + (b - a) * fraction;
-        std::memcpy (taps + k, &tap, sizeof tap);
+        const Vec a = loadVec<Vec> (x + k);
+        const Vec b = loadVec<Vec> (x + k + 1);
+        storeVec (taps + k, a + (b - a) * fraction);
     }
     if constexpr (width > 4)
         if (k < end) // the last four after runs of eight
@@ -498,20 +508,6 @@ ZARV_VECTOR_INLINE Vec largestMagnitude (const std::array<Vec, 8>& x) noexcept
                   maxOf (maxOf (a[4], a[5]), maxOf (a[6], a[7])));
 }
 
-template<typename Vec>
-ZARV_VECTOR_INLINE Vec loadVec (const float* p) noexcept
-{
-    Vec v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-template<typename Vec>
-ZARV_VECTOR_INLINE void storeVec (float* p, Vec v) noexcept
-{
-    std::memcpy (p, &v, sizeof v);
-}
-
 // Copies count samples into a line from its write index on, wrapping at its size.
 void storeRun (DelayLine& line, const float* samples, int count) noexcept
 {
@@ -537,7 +533,7 @@ void runPreDelay (DelayLine& line, float delay, const float* left, const float* 
     alignas (16) float in[kChunk];
     for (int k = 0; k < count; k += 4)
     {
-        const Float4 x = (load4 (left + k) + load4 (right + k)) * 0.5f;
+        const Float4 x = (loadVec<Float4> (left + k) + loadVec<Float4> (right + k)) * 0.5f;
         const Float4 held = select (x > kLargestInput, Float4{} + kLargestInput,
                                     select (x < -kLargestInput, Float4{} - kLargestInput, x));
         const Float4 finite = select ((x - x) == 0.0f, held, Float4{});
@@ -586,14 +582,7 @@ struct ChunkMixer
                 v[m] = damp (scan, feed[m], loadVec<Vec> (taps[m] + k), carry[m]);
 
             auto y = v;
-            for (size_t h = 1; h < 8; h *= 2)
-                for (size_t i = 0; i < 8; ++i)
-                    if ((i & h) == 0)
-                    {
-                        const Vec a = y[i], b = y[i + h];
-                        y[i] = a + b;
-                        y[i + h] = a - b;
-                    }
+            hadamard8 (y);
 
             const Vec in = loadVec<Vec> (q + k);
             std::array<Vec, 8> into;
@@ -616,8 +605,8 @@ ZARV_VECTOR_INLINE float runChunksOf (ReverbState& state, const ReverbBlock& blo
                                       int n) noexcept
 {
     const LineGroup low = groupOf (block, 0), high = groupOf (block, 4);
-    Modulation modLow = startModulation (load4 (state.phase.data()), low);
-    Modulation modHigh = startModulation (load4 (state.phase.data() + 4), high);
+    Modulation modLow = startModulation (loadVec<Float4> (state.phase.data()), low);
+    Modulation modHigh = startModulation (loadVec<Float4> (state.phase.data() + 4), high);
     ChunkMixer<Vec, IntVec> mixer (state, block);
     ChunkMixer<Float4, Int4> tail (state, block); // for a last four samples after runs of eight
     std::array<int, 8> size;
