@@ -39,6 +39,18 @@ inline void loadEngine (Engine& engine, double sampleRate, const Wavetable& tabl
     engine.setMaps (uniformMaps (mapValue));
 }
 
+// What a slot plays in one channel: its stored samples (a mono slot's are in left) times the
+// channel's gain, guard sample included.
+inline std::vector<float> playedChannel (const CycleSlot& slot, bool leftChannel)
+{
+    const auto& stored = leftChannel || slot.mono ? slot.left : slot.right;
+    const float gain = leftChannel ? slot.gainLeft : slot.gainRight;
+    std::vector<float> played (stored);
+    for (auto& sample : played)
+        sample *= gain;
+    return played;
+}
+
 // Amplitude of harmonic k in one cycle of n samples (a plain DFT in double).
 inline double harmonicAmplitude (const std::vector<float>& cycle, int n, int k)
 {

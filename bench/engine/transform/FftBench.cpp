@@ -3,6 +3,7 @@
 #include "engine/transform/Fft.h"
 #include "engine/transform/FrameAnalysis.h"
 #include "engine/transform/FrameSynthesis.h"
+#include "engine/transform/RealCycle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +76,27 @@ void noiseCycle (benchmark::State& state)
 
 BENCHMARK (tonalCycle)->ArgsProduct ({{128, 256, 512, 1024, 2048}, {0, 1}});
 BENCHMARK (noiseCycle)->ArgsProduct ({{128, 256, 512, 1024, 2048}, {0, 1}});
+
+// A tonal cycle as the library's transform makes it: one real cycle of n samples from harmonics
+// below n / 4, through a complex transform of n / 2 points.
+void realCycle (benchmark::State& state)
+{
+    const int n = int (state.range (0));
+    const int count = n / 4 - 1;
+    Zarv::setFftImplementation (state.range (1) == 0 ? Zarv::FftImplementation::library
+                                                     : Zarv::FftImplementation::own);
+    const auto re = testSignal (count + 1), im = testSignal (count + 2);
+    std::vector<float> cycle (size_t (n + 1));
+    for (auto _ : state)
+    {
+        Zarv::fftRealCycle (re.data(), im.data(), count, cycle.data(), n);
+        benchmark::DoNotOptimize (cycle.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+    Zarv::setFftImplementation (Zarv::FftImplementation::library);
+}
+BENCHMARK (realCycle)->ArgsProduct ({{128, 256, 512, 1024, 2048}, {0, 1}});
 
 void fft2048 (benchmark::State& state)
 {

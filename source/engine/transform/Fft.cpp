@@ -429,6 +429,28 @@ void fft (float* re, float* im, int n) noexcept
         transformInPlace (re, im, order);
 }
 
+void fftInterleaved (const float* in, float* out, int n) noexcept
+{
+    const int order = orderOf (n);
+    if (order < 0)
+        return;
+    if (libraryServes() && fftwInterleavedTransform (in, out, order))
+        return;
+    alignas (64) float re[1 << kMaxFftOrder], im[1 << kMaxFftOrder];
+    alignas (64) float outRe[1 << kMaxFftOrder], outIm[1 << kMaxFftOrder];
+    for (int i = 0; i < n; ++i)
+    {
+        re[i] = in[2 * i];
+        im[i] = in[2 * i + 1];
+    }
+    ownTransformOutOfPlace (re, im, outRe, outIm, order);
+    for (int i = 0; i < n; ++i)
+    {
+        out[2 * i] = outRe[i];
+        out[2 * i + 1] = outIm[i];
+    }
+}
+
 void fftQuarterBand (const float* re, const float* im, float* outRe, float* outIm, int n) noexcept
 {
     // The library's full transform is faster than the own one's shortcut.

@@ -26,6 +26,10 @@ void fft (float* re, float* im, int n) noexcept;
 // outIm (n floats each, not overlapping the input), equal to fft()'s to the bit.
 void fft (const float* re, const float* im, float* outRe, float* outIm, int n) noexcept;
 
+// fft()'s transform out of place on interleaved complex values (real, imaginary, real, ...): in
+// and out hold 2 n floats each and do not overlap.
+void fftInterleaved (const float* in, float* out, int n) noexcept;
+
 // fft() out of place for input that is zero in bins n/4 .. 3n/4 (a spectrum of real cycles
 // with room to spare above its highest harmonic); faster, with the same values (n >= 8).
 void fftQuarterBand (const float* re, const float* im, float* outRe, float* outIm, int n) noexcept;

@@ -17,6 +17,7 @@ constexpr int kMaxPoints = 1 << kMaxFftOrder;
 struct Plans
 {
     std::array<fftwf_plan, kMaxFftOrder + 1> byOrder{};
+    std::array<fftwf_plan, kMaxFftOrder + 1> interleavedByOrder{};
     bool complete = true;
 
     // FFTW's split-array transform has the negative exponent; handing it the imaginary parts as
@@ -39,7 +40,11 @@ struct Plans
             fftw_iodim dimension{1 << order, 1, 1};
             byOrder[size_t (order)] =
                 fftwf_plan_guru_split_dft (1, &dimension, 0, nullptr, im, re, outIm, outRe, FFTW_ESTIMATE);
-            complete = complete && byOrder[size_t (order)] != nullptr;
+            interleavedByOrder[size_t (order)] =
+                fftwf_plan_dft_1d (1 << order, reinterpret_cast<fftwf_complex*> (re),
+                                   reinterpret_cast<fftwf_complex*> (outRe), FFTW_BACKWARD, FFTW_ESTIMATE);
+            complete = complete && byOrder[size_t (order)] != nullptr &&
+                       interleavedByOrder[size_t (order)] != nullptr;
         }
         fftwf_free (buffers);
     }
@@ -87,6 +92,20 @@ void executeStaged (fftwf_plan plan, const float* re, const float* im, float* ou
         std::memcpy (outIm, stagedOutIm, bytes);
     }
 }
+void executeInterleavedStaged (fftwf_plan plan, const float* in, float* out, int order) noexcept
+{
+    const size_t bytes = 2 * sizeof (float) << order;
+    alignas (64) float stagedIn[2 * kMaxPoints], stagedOut[2 * kMaxPoints];
+    const bool inputAligned = alignedForPlans (in);
+    const bool outputAligned = alignedForPlans (out);
+    if (!inputAligned)
+        std::memcpy (stagedIn, in, bytes);
+    auto* const from = reinterpret_cast<fftwf_complex*> (inputAligned ? const_cast<float*> (in) : stagedIn);
+    auto* const to = reinterpret_cast<fftwf_complex*> (outputAligned ? out : stagedOut);
+    fftwf_execute_dft (plan, from, to);
+    if (!outputAligned)
+        std::memcpy (out, stagedOut, bytes);
+}
 } // namespace
 
 bool fftwAvailable()
@@ -112,6 +131,22 @@ bool fftwTransform (const float* re, const float* im, float* outRe, float* outIm
         fftwf_execute_split_dft (plan, const_cast<float*> (im), const_cast<float*> (re), outIm, outRe);
     else
         executeStaged (plan, re, im, outRe, outIm, order);
+    return true;
+}
+
+bool fftwInterleavedTransform (const float* in, float* out, int order) noexcept
+{
+    if (order < 1 || order > kMaxFftOrder)
+        return false;
+    const fftwf_plan plan = plans().interleavedByOrder[size_t (order)];
+    if (plan == nullptr)
+        return false;
+    // FFTW_BACKWARD is the positive exponent; an out-of-place complex plan leaves its input as it is.
+    if (alignedForPlans (in) && alignedForPlans (out))
+        fftwf_execute_dft (plan, reinterpret_cast<fftwf_complex*> (const_cast<float*> (in)),
+                           reinterpret_cast<fftwf_complex*> (out));
+    else
+        executeInterleavedStaged (plan, in, out, order);
     return true;
 }
 

@@ -15,4 +15,8 @@ void prepareFftw();
 // touching nothing, when no plan serves the size.
 bool fftwTransform (const float* re, const float* im, float* outRe, float* outIm, int order) noexcept;
 
+// The same transform on interleaved complex values (real, imaginary, real, ...), out of place:
+// in and out hold 2^(order + 1) floats each. Returns false, touching nothing, when no plan serves.
+bool fftwInterleavedTransform (const float* in, float* out, int order) noexcept;
+
 } // namespace Zarv

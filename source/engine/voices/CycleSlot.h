@@ -15,6 +15,11 @@ struct CycleSlot
     std::vector<float> left = std::vector<float> (kMaxLength + 1, 0.0f);
     std::vector<float> right = std::vector<float> (kMaxLength + 1, 0.0f);
     int length = 0; // 0 = empty
+    // A mono slot holds one cycle in left for both channels; right is left as it was. Each channel
+    // plays the stored samples times its gain.
+    bool mono = false;
+    float gainLeft = 1.0f;
+    float gainRight = 1.0f;
 };
 
 // Everything a tonal cycle is computed from. Two cycles with the same inputs are the same samples,

@@ -3,6 +3,7 @@
 #include "engine/voices/Engine.h"
 
 #include "engine/transform/Fft.h"
+#include "engine/transform/RealCycle.h"
 #include "engine/voices/Log2Table.h"
 
 #include <algorithm>
@@ -49,6 +50,17 @@ const std::array<float, kMaxNoisePartials + 1> noisePartialLog2 = []
     return table;
 }();
 
+// Marks the slot as holding a stereo cycle of n samples and repeats their first sample after them.
+void finishStereoSlot (CycleSlot& slot, int n) noexcept
+{
+    slot.left[size_t (n)] = slot.left[0];
+    slot.right[size_t (n)] = slot.right[0];
+    slot.length = n;
+    slot.mono = false;
+    slot.gainLeft = 1.0f;
+    slot.gainRight = 1.0f;
+}
+
 // Transforms the spectrum in re/im (already halved, see the pan gains) straight into the
 // slot, then clears the bins that were filled so the work arrays stay all zero between cycles.
 void transformIntoSlot (CycleSlot& slot, float* re, float* im, int n, int filledBins) noexcept
@@ -58,9 +70,7 @@ void transformIntoSlot (CycleSlot& slot, float* re, float* im, int n, int filled
         fftQuarterBand (re, im, slot.left.data(), slot.right.data(), n);
     else
         fft (re, im, slot.left.data(), slot.right.data(), n);
-    slot.left[size_t (n)] = slot.left[0];
-    slot.right[size_t (n)] = slot.right[0];
-    slot.length = n;
+    finishStereoSlot (slot, n);
     std::fill_n (re + 1, filledBins, 0.0f);
     std::fill_n (im + 1, filledBins, 0.0f);
     std::fill_n (re + n - filledBins, filledBins, 0.0f);
@@ -71,7 +81,7 @@ void storeSilentCycle (CycleSlot& slot, int n) noexcept
 {
     std::fill_n (slot.left.begin(), n + 1, 0.0f);
     std::fill_n (slot.right.begin(), n + 1, 0.0f);
-    slot.length = n;
+    finishStereoSlot (slot, n);
 }
 
 // The cross-fade weights of the new cycle, (i + 1) / 256, and of the old one, 1 - (i + 1) / 256.
@@ -102,7 +112,8 @@ CycleView viewOf (const CycleSlot& slot) noexcept
     int m = 0;
     while ((1 << m) < slot.length)
         ++m;
-    return {slot.left.data(), slot.right.data(), m};
+    return {slot.left.data(), slot.mono ? slot.left.data() : slot.right.data(), m, slot.gainLeft,
+            slot.gainRight};
 }
 } // namespace
 
@@ -273,8 +284,12 @@ bool Engine::reuseTonalCycle (Voice& voice, int o, int slot, const CycleInputs& 
         const auto& other = voice.tonalSlots[size_t (o)][size_t (1 - slot)];
         const auto count = std::ptrdiff_t (inputs.length + 1);
         std::copy_n (other.left.begin(), count, tonal.left.begin());
-        std::copy_n (other.right.begin(), count, tonal.right.begin());
+        if (!other.mono)
+            std::copy_n (other.right.begin(), count, tonal.right.begin());
         tonal.length = inputs.length;
+        tonal.mono = other.mono;
+        tonal.gainLeft = other.gainLeft;
+        tonal.gainRight = other.gainRight;
         stored[size_t (slot)] = inputs;
         return true;
     }
@@ -294,12 +309,28 @@ void Engine::computeTonalCycle (CycleSlot& tonal, MapRows& rows, int o, const Vo
                          harmonicGain.data());
         else
             std::fill_n (harmonicGain.begin() + 1, H, 1.0f);
+        // Left and right are one cycle in two gains. With the library's transform the slot holds
+        // it once, made as a real cycle from a complex transform of half the length, and playback
+        // applies the gains. The own transform keeps packing both channels into one transform of
+        // the full length: the output its tests hold to the bit.
+        if (fftImplementation() == FftImplementation::library)
+        {
+            packHarmonics (harmonicA.data(), harmonicB.data(), harmonicGain.data(), H, kMinPartialGain, wT,
+                           re, im);
+            fftRealCycle (re, im, H, tonal.left.data(), N);
+            std::fill_n (re + 1, H, 0.0f);
+            std::fill_n (im + 1, H, 0.0f);
+            tonal.left[size_t (N)] = tonal.left[0];
+            tonal.length = N;
+            tonal.mono = true;
+            tonal.gainLeft = halfL;
+            tonal.gainRight = halfR;
+            return;
+        }
         packStereoHarmonics (harmonicA.data(), harmonicB.data(), harmonicGain.data(), H, kMinPartialGain, wT,
                              halfL, halfR, re, im, N);
-    }
-
-    if (wT > 0.0f)
         transformIntoSlot (tonal, re, im, N, H);
+    }
     else
         storeSilentCycle (tonal, N);
 }

@@ -166,6 +166,17 @@ void gainsAtRows (const float* rowGain, const float* rows, int count, float* gai
         gains[k] = gainAtRow (rowGain, rows[k]);
 }
 
+void packHarmonics (const float* __restrict a, const float* __restrict b, const float* __restrict gains,
+                    int count, float minGain, float wT, float* __restrict re, float* __restrict im) noexcept
+{
+    for (int k = 1; k <= count; ++k)
+    {
+        const float g = gains[k] < minGain ? 0.0f : gains[k];
+        re[k] = a[k] * wT * g;
+        im[k] = -b[k] * wT * g;
+    }
+}
+
 void packStereoHarmonics (const float* a, const float* b, const float* gains, int count, float minGain,
                           float wT, float gL, float gR, float* re, float* im, int n) noexcept
 {
@@ -311,7 +322,9 @@ inline void readOne (const CycleView& cycle, std::uint64_t phase, float& l, floa
     const auto fraction =
         float (std::uint32_t ((phase << cycle.log2Length) >> (64 - kFractionBits))) * kFractionScale;
     l = cycle.left[index] + fraction * (cycle.left[index + 1] - cycle.left[index]);
-    r = cycle.right[index] + fraction * (cycle.right[index + 1] - cycle.right[index]);
+    r = cycle.right == cycle.left
+            ? l
+            : cycle.right[index] + fraction * (cycle.right[index + 1] - cycle.right[index]);
 }
 
 #ifdef ZARV_SSE2
@@ -352,10 +365,16 @@ inline void positions (int log2Length, __m128i phases01, __m128i phases23, int* 
 inline void readFour (const CycleView& cycle, const int* index, __m128 fraction, __m128& l,
                       __m128& r) noexcept
 {
-    __m128 l0, l1, r0, r1;
+    __m128 l0, l1;
     neighbours (cycle.left, index, l0, l1);
-    neighbours (cycle.right, index, r0, r1);
     l = _mm_add_ps (l0, _mm_mul_ps (fraction, _mm_sub_ps (l1, l0)));
+    if (cycle.right == cycle.left)
+    {
+        r = l;
+        return;
+    }
+    __m128 r0, r1;
+    neighbours (cycle.right, index, r0, r1);
     r = _mm_add_ps (r0, _mm_mul_ps (fraction, _mm_sub_ps (r1, r0)));
 }
 #endif
@@ -371,6 +390,8 @@ void playCrossFadeOf (const CycleView& fadingOut, const CycleView& fadingIn, std
     __m128i phases23 = _mm_set_epi64x (std::int64_t (phase + 3 * step), std::int64_t (phase + 2 * step));
     const __m128i step4 = _mm_set1_epi64x (std::int64_t (4 * step));
     const __m128 gain = _mm_set1_ps (level);
+    const __m128 oldGainL = _mm_set1_ps (fadingOut.gainLeft), oldGainR = _mm_set1_ps (fadingOut.gainRight);
+    const __m128 newGainL = _mm_set1_ps (fadingIn.gainLeft), newGainR = _mm_set1_ps (fadingIn.gainRight);
     const bool sameLength = hasOld && fadingOut.log2Length == fadingIn.log2Length;
     // One stored cycle in both halves of the fade: what is read for the old one serves the new one.
     const bool sameCycle = hasOld && hasNew && fadingOut.left == fadingIn.left && sameLength;
@@ -385,14 +406,14 @@ void playCrossFadeOf (const CycleView& fadingOut, const CycleView& fadingIn, std
             positions (fadingOut.log2Length, phases01, phases23, oldIndex, oldFraction);
             readFour (fadingOut, oldIndex, oldFraction, oldL, oldR);
             const __m128 w = _mm_loadu_ps (wOut + i);
-            outL = _mm_mul_ps (oldL, w);
-            outR = _mm_mul_ps (oldR, w);
+            outL = _mm_mul_ps (oldL, _mm_mul_ps (w, oldGainL));
+            outR = _mm_mul_ps (oldR, _mm_mul_ps (w, oldGainR));
         }
         if (hasNew && sameCycle)
         {
             const __m128 w = _mm_loadu_ps (wIn + i);
-            outL = _mm_add_ps (outL, _mm_mul_ps (oldL, w));
-            outR = _mm_add_ps (outR, _mm_mul_ps (oldR, w));
+            outL = _mm_add_ps (outL, _mm_mul_ps (oldL, _mm_mul_ps (w, newGainL)));
+            outR = _mm_add_ps (outR, _mm_mul_ps (oldR, _mm_mul_ps (w, newGainR)));
         }
         else if (hasNew)
         {
@@ -408,8 +429,8 @@ void playCrossFadeOf (const CycleView& fadingOut, const CycleView& fadingIn, std
             __m128 l, r;
             readFour (fadingIn, index, fraction, l, r);
             const __m128 w = _mm_loadu_ps (wIn + i);
-            outL = _mm_add_ps (outL, _mm_mul_ps (l, w));
-            outR = _mm_add_ps (outR, _mm_mul_ps (r, w));
+            outL = _mm_add_ps (outL, _mm_mul_ps (l, _mm_mul_ps (w, newGainL)));
+            outR = _mm_add_ps (outR, _mm_mul_ps (r, _mm_mul_ps (w, newGainR)));
         }
         _mm_storeu_ps (mixLeft + i, _mm_add_ps (_mm_loadu_ps (mixLeft + i), _mm_mul_ps (outL, gain)));
         _mm_storeu_ps (mixRight + i, _mm_add_ps (_mm_loadu_ps (mixRight + i), _mm_mul_ps (outR, gain)));
@@ -425,15 +446,15 @@ void playCrossFadeOf (const CycleView& fadingOut, const CycleView& fadingIn, std
         {
             float l, r;
             readOne (fadingOut, phase, l, r);
-            outL = l * wOut[i];
-            outR = r * wOut[i];
+            outL = l * (wOut[i] * fadingOut.gainLeft);
+            outR = r * (wOut[i] * fadingOut.gainRight);
         }
         if (hasNew)
         {
             float l, r;
             readOne (fadingIn, phase, l, r);
-            outL += l * wIn[i];
-            outR += r * wIn[i];
+            outL += l * (wIn[i] * fadingIn.gainLeft);
+            outR += r * (wIn[i] * fadingIn.gainRight);
         }
         mixLeft[i] += outL * level;
         mixRight[i] += outR * level;

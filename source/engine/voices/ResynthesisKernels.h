@@ -36,6 +36,11 @@ void mapRows (const RowReading& reading, float log2Base, const float* log2k, int
 // rowGain[0..191] and interpolated between the two nearest rows.
 void gainsAtRows (const float* rowGain, const float* rows, int count, float* gains) noexcept;
 
+// Writes harmonics 1..count into re[1..count] and im[1..count] as the spectrum of one cycle,
+// a[k] - i b[k], each weighted by wT and its gain (gains below minGain count as 0).
+void packHarmonics (const float* a, const float* b, const float* gains, int count, float minGain, float wT,
+                    float* re, float* im) noexcept;
+
 // Adds harmonics 1..count, each weighted by wT and its gain (gains below minGain count as 0)
 // and panned by gL, gR, into an n-point spectrum whose transform is the left cycle in the real
 // part and the right cycle in the imaginary part. Bins k and n - k must not overlap.
@@ -84,17 +89,21 @@ std::uint32_t drawRandom (std::uint32_t state, int count, std::uint32_t* draws) 
 void addNoisePartials (const float* level, const std::uint32_t* draws, const std::int32_t* drawIndex,
                        int count, float skipped, float gL, float gR, float* re, float* im, int n) noexcept;
 
-// A stored cycle as playback reads it: 2^log2Length samples plus a guard sample per channel;
-// left is null for an empty slot.
+// A stored cycle as playback reads it: 2^log2Length samples plus a guard sample per channel,
+// each channel played times its gain; left is null for an empty slot. A cycle that is the same in
+// both channels but for their gains is stored once: right is then left.
 struct CycleView
 {
     const float* left;
     const float* right;
     int log2Length;
+    float gainLeft = 1.0f;
+    float gainRight = 1.0f;
 };
 
 // Adds count samples of the cross-fade from the fading-out to the fading-in cycle, both read at
-// the same phase, into mixLeft/mixRight: (old * wOut[i] + new * wIn[i]) * level. The phase is a
+// the same phase, into mixLeft/mixRight: (old * (wOut[i] * gain) + new * (wIn[i] * gain)) * level,
+// with each cycle's gain for the channel (a gain of 1 leaves the weight as it is). The phase is a
 // 64-bit fraction of a cycle (2^64 is one cycle), so it wraps by itself; it advances by step
 // per sample.
 void playCrossFade (const CycleView& fadingOut, const CycleView& fadingIn, std::uint64_t& phase,

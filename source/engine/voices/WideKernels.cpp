@@ -79,10 +79,16 @@ ZARV_AVX2_INLINE void neighbours (const float* channel, const int* index, __m256
 ZARV_AVX2_INLINE void readEight (const CycleView& cycle, const int* index, __m256 fraction, __m256& l,
                                  __m256& r) noexcept
 {
-    __m256 l0, l1, r0, r1;
+    __m256 l0, l1;
     neighbours (cycle.left, index, l0, l1);
-    neighbours (cycle.right, index, r0, r1);
     l = _mm256_add_ps (l0, _mm256_mul_ps (fraction, _mm256_sub_ps (l1, l0)));
+    if (cycle.right == cycle.left)
+    {
+        r = l;
+        return;
+    }
+    __m256 r0, r1;
+    neighbours (cycle.right, index, r0, r1);
     r = _mm256_add_ps (r0, _mm256_mul_ps (fraction, _mm256_sub_ps (r1, r0)));
 }
 
@@ -119,6 +125,10 @@ ZARV_AVX2 int playCrossFadeOf (const CycleView& fadingOut, const CycleView& fadi
     __m256i phases4 = _mm256_add_epi64 (phases0, _mm256_set1_epi64x (std::int64_t (4 * step)));
     const __m256i step8 = _mm256_set1_epi64x (std::int64_t (8 * step));
     const __m256 gain = _mm256_set1_ps (level);
+    const __m256 oldGainL = _mm256_set1_ps (fadingOut.gainLeft),
+                 oldGainR = _mm256_set1_ps (fadingOut.gainRight);
+    const __m256 newGainL = _mm256_set1_ps (fadingIn.gainLeft),
+                 newGainR = _mm256_set1_ps (fadingIn.gainRight);
     const bool sameLength = hasOld && fadingOut.log2Length == fadingIn.log2Length;
     // One stored cycle in both halves of the fade: what is read for the old one serves the new one.
     const bool sameCycle = hasOld && hasNew && fadingOut.left == fadingIn.left && sameLength;
@@ -134,14 +144,14 @@ ZARV_AVX2 int playCrossFadeOf (const CycleView& fadingOut, const CycleView& fadi
             positions (fadingOut.log2Length, phases0, phases4, oldIndex, oldFraction);
             readEight (fadingOut, oldIndex, oldFraction, oldL, oldR);
             const __m256 w = _mm256_loadu_ps (wOut + i);
-            outL = _mm256_mul_ps (oldL, w);
-            outR = _mm256_mul_ps (oldR, w);
+            outL = _mm256_mul_ps (oldL, _mm256_mul_ps (w, oldGainL));
+            outR = _mm256_mul_ps (oldR, _mm256_mul_ps (w, oldGainR));
         }
         if (hasNew && sameCycle)
         {
             const __m256 w = _mm256_loadu_ps (wIn + i);
-            outL = _mm256_add_ps (outL, _mm256_mul_ps (oldL, w));
-            outR = _mm256_add_ps (outR, _mm256_mul_ps (oldR, w));
+            outL = _mm256_add_ps (outL, _mm256_mul_ps (oldL, _mm256_mul_ps (w, newGainL)));
+            outR = _mm256_add_ps (outR, _mm256_mul_ps (oldR, _mm256_mul_ps (w, newGainR)));
         }
         else if (hasNew)
         {
@@ -157,8 +167,8 @@ ZARV_AVX2 int playCrossFadeOf (const CycleView& fadingOut, const CycleView& fadi
             __m256 l, r;
             readEight (fadingIn, index, fraction, l, r);
             const __m256 w = _mm256_loadu_ps (wIn + i);
-            outL = _mm256_add_ps (outL, _mm256_mul_ps (l, w));
-            outR = _mm256_add_ps (outR, _mm256_mul_ps (r, w));
+            outL = _mm256_add_ps (outL, _mm256_mul_ps (l, _mm256_mul_ps (w, newGainL)));
+            outR = _mm256_add_ps (outR, _mm256_mul_ps (r, _mm256_mul_ps (w, newGainR)));
         }
         _mm256_storeu_ps (mixLeft + i,
                           _mm256_add_ps (_mm256_loadu_ps (mixLeft + i), _mm256_mul_ps (outL, gain)));

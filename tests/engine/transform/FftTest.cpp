@@ -274,6 +274,49 @@ TEST_P (FftImplementations, ArraysOfAnyAlignmentGiveTheSameValues)
     }
 }
 
+// The interleaved form: the same transform to float rounding, its input kept, at any alignment;
+// sizes it does not serve touch nothing.
+TEST_P (FftImplementations, InterleavedFormMatchesTheDirectDftAtAnyAlignment)
+{
+    for (int n = 2; n <= 2048; n *= 2)
+    {
+        const auto signal = randomSignal (n, 91u + std::uint32_t (n));
+        const auto expected = directDft (signal);
+        const double tolerance = 1e-6 * std::sqrt (double (n)) * (std::log2 (double (n)) + 1.0) * 4.0;
+        std::vector<float> aligned;
+        for (const int offset : {0, 1, 3})
+        {
+            std::vector<float> in (size_t (2 * n + offset)), out (size_t (2 * n + offset), 0.0f);
+            for (int i = 0; i < n; ++i)
+            {
+                in[size_t (offset + 2 * i)] = signal.re[size_t (i)];
+                in[size_t (offset + 2 * i + 1)] = signal.im[size_t (i)];
+            }
+            const auto kept = in;
+            Zarv::fftInterleaved (in.data() + offset, out.data() + offset, n);
+            EXPECT_EQ (in, kept) << n;
+            for (int k = 0; k < n; ++k)
+            {
+                ASSERT_NEAR (out[size_t (offset + 2 * k)], expected[size_t (k)].real(), tolerance)
+                    << n << " " << k;
+                ASSERT_NEAR (out[size_t (offset + 2 * k + 1)], expected[size_t (k)].imag(), tolerance)
+                    << n << " " << k;
+            }
+            const std::vector<float> values (out.begin() + offset, out.end());
+            if (offset == 0)
+                aligned = values;
+            else
+                EXPECT_EQ (values, aligned) << n << " points, offset " << offset;
+        }
+    }
+    for (const int n : {0, 3, 12, 4096})
+    {
+        std::vector<float> in (8192, 0.25f), out (8192, -0.5f);
+        Zarv::fftInterleaved (in.data(), out.data(), n);
+        EXPECT_EQ (out, std::vector<float> (8192, -0.5f)) << n;
+    }
+}
+
 TEST (Fft, TheLibraryServesUnlessTheOwnTransformIsChosen)
 {
     EXPECT_EQ (Zarv::fftImplementation(), FftImplementation::library);

@@ -38,14 +38,15 @@ struct OscillatorFixture
 
     double harmonic (const CycleSlot& slot, int k, bool left = true) const
     {
-        return harmonicAmplitude (left ? slot.left : slot.right, slot.length, k);
+        return harmonicAmplitude (playedChannel (slot, left), slot.length, k);
     }
 };
 
 bool isSilent (const CycleSlot& slot)
 {
+    const auto left = playedChannel (slot, true), right = playedChannel (slot, false);
     for (int i = 0; i <= slot.length; ++i)
-        if (slot.left[size_t (i)] != 0.0f || slot.right[size_t (i)] != 0.0f)
+        if (left[size_t (i)] != 0.0f || right[size_t (i)] != 0.0f)
             return false;
     return true;
 }
@@ -88,9 +89,10 @@ TEST (Resynthesis, SineCoefficientPlaysASineStartingAtZero)
     OscillatorFixture fixture (48000.0, sine);
     fixture.play (60);
     const auto& slot = fixture.tonal();
-    EXPECT_NEAR (slot.left[0], 0.0f, 1e-6f);
-    EXPECT_NEAR (slot.left[size_t (slot.length / 4)], 1.0f, 1e-5f);
-    EXPECT_NEAR (slot.right[size_t (slot.length / 4)], 1.0f, 1e-5f);
+    const auto left = playedChannel (slot, true), right = playedChannel (slot, false);
+    EXPECT_NEAR (left[0], 0.0f, 1e-6f);
+    EXPECT_NEAR (left[size_t (slot.length / 4)], 1.0f, 1e-5f);
+    EXPECT_NEAR (right[size_t (slot.length / 4)], 1.0f, 1e-5f);
 }
 
 TEST (Resynthesis, PanLawAndWidth)
@@ -226,7 +228,7 @@ TEST (Resynthesis, OneFrameTableIgnoresPositionScanAndLfo)
         fixture.engine->settings.lfoPos = lfoPos;
         fixture.engine->settings.lfoShape = Engine::lfoRandom;
         fixture.play (60);
-        return fixture.tonal().left;
+        return playedChannel (fixture.tonal(), true);
     };
     const auto oneFrame = sawTable (1);
     EXPECT_EQ (cycleFor (oneFrame, 0.0f, 0.0f, 0.0f), cycleFor (oneFrame, 1.0f, -1.0f, 1.0f));

@@ -56,7 +56,16 @@ struct Cycle
         return left.empty() ? CycleView{nullptr, nullptr, 0}
                             : CycleView{left.data(), right.data(), log2Length};
     }
+
+    // Left alone, for both channels, each with its gain.
+    CycleView monoView (int log2Length, float gainLeft, float gainRight) const
+    {
+        return left.empty() ? CycleView{nullptr, nullptr, 0}
+                            : CycleView{left.data(), left.data(), log2Length, gainLeft, gainRight};
+    }
 };
+
+constexpr float kMonoGainLeft = 0.35f, kMonoGainRight = -1.25f;
 
 struct FadeCase
 {
@@ -66,7 +75,14 @@ struct FadeCase
     bool oneCycle; // the same stored cycle fades out and in
     int count;
     std::uint64_t step;
+    bool monoOld = false; // the cycle is stored once for both channels, with a gain for each
+    bool monoNew = false;
 };
+
+CycleView viewFor (const Cycle& cycle, int log2Length, bool mono)
+{
+    return mono ? cycle.monoView (log2Length, kMonoGainLeft, kMonoGainRight) : cycle.view (log2Length);
+}
 
 class CrossFadeForms : public ::testing::TestWithParam<FadeCase>
 {
@@ -84,8 +100,8 @@ TEST_P (CrossFadeForms, WideAndNarrowPlayTheSameSamples)
         wIn[size_t (i)] = float (i + 1) / float (c.count);
         wOut[size_t (i)] = 1.0f - wIn[size_t (i)];
     }
-    const CycleView outgoing = old.view (c.oldLog2);
-    const CycleView incoming = c.oneCycle ? outgoing : fresh.view (c.newLog2);
+    const CycleView outgoing = viewFor (old, c.oldLog2, c.monoOld);
+    const CycleView incoming = c.oneCycle ? outgoing : viewFor (fresh, c.newLog2, c.monoNew);
 
     const auto play = [&] (std::uint64_t& phase)
     {
@@ -117,8 +133,55 @@ INSTANTIATE_TEST_SUITE_P (
                        FadeCase{"oneCycleBothWays", 8, 8, true, 128, 0x0100000000000000ull},
                        FadeCase{"fadingOutOnly", 10, 0, false, 128, 0x0010000000000003ull},
                        FadeCase{"fadingInOnly", 0, 7, false, 128, 0x0777777777777777ull},
-                       FadeCase{"oddTail", 9, 10, false, 45, 0x00F0F0F0F0F0F0F1ull}),
+                       FadeCase{"oddTail", 9, 10, false, 45, 0x00F0F0F0F0F0F0F1ull},
+                       FadeCase{"monoIntoMono", 11, 11, false, 128, 0x0123456789ABCDEFull, true, true},
+                       FadeCase{"stereoIntoMono", 9, 11, false, 128, 0x0040000000000001ull, false, true},
+                       FadeCase{"monoIntoStereo", 10, 10, false, 45, 0x3000000000000007ull, true, false},
+                       FadeCase{"monoOneCycleBothWays", 8, 8, true, 128, 0x0100000000000000ull, true}),
     fadeName);
+
+// A cycle stored once with a gain per channel plays as the stereo cycle holding those products.
+TEST (CrossFadeForms, MonoCyclePlaysAsItsStereoProduct)
+{
+    for (const bool wide : {true, false})
+    {
+        SCOPED_TRACE (wide ? "wide" : "narrow");
+        std::mt19937 random (5);
+        const Cycle old (10, random), fresh (11, random);
+        Cycle oldScaled = old, freshScaled = fresh;
+        for (Cycle* scaled : {&oldScaled, &freshScaled})
+        {
+            scaled->right = scaled->left;
+            for (auto& v : scaled->left)
+                v *= kMonoGainLeft;
+            for (auto& v : scaled->right)
+                v *= kMonoGainRight;
+        }
+        constexpr int count = 101;
+        std::vector<float> wOut (count), wIn (count);
+        for (int i = 0; i < count; ++i)
+        {
+            wIn[size_t (i)] = float (i + 1) / float (count);
+            wOut[size_t (i)] = 1.0f - wIn[size_t (i)];
+        }
+        const auto play = [&] (const CycleView& outgoing, const CycleView& incoming)
+        {
+            std::vector<float> left (count, 0.0f), right (count, 0.0f);
+            std::uint64_t phase = 0x0FEDCBA987654321ull;
+            playCrossFade (outgoing, incoming, phase, 0x0123456789ABCDEFull, wOut.data(), wIn.data(), 0.7f,
+                           left.data(), right.data(), count);
+            left.insert (left.end(), right.begin(), right.end());
+            return left;
+        };
+        NarrowKernels narrow;
+        allowWideKernels (wide);
+        const auto mono = play (old.monoView (10, kMonoGainLeft, kMonoGainRight),
+                                fresh.monoView (11, kMonoGainLeft, kMonoGainRight));
+        const auto stereo = play (oldScaled.view (10), freshScaled.view (11));
+        for (size_t i = 0; i < mono.size(); ++i)
+            ASSERT_NEAR (mono[i], stereo[i], 1e-6f) << i;
+    }
+}
 
 TEST (MapGainForms, WideAndNarrowReadTheSameGains)
 {
