@@ -12,13 +12,8 @@ namespace Zarv
 {
 namespace
 {
-// With m = n / 2 and w = e^(2 pi i k / n), the even samples' spectrum holds X[k] at bin k and its
-// conjugate at bin m - k; the odd samples' holds X[k] w^k and its conjugate there. Packed as
-// even + i odd, interleaved:
-//   Z[k]     = X[k] (1 + i w^k)
-//   Z[m - k] = conj (X[k]) (1 + i conj (w^k))
-// Bin 0 and every bin between the two bands are zero.
-// One harmonic's two bins: X = a + i b, w^k = c + i s.
+// One harmonic's two bins of the half-length spectrum (see packHalfSpectrum): X = a + i b,
+// w^k = c + i s.
 inline void packOne (float a, float b, float c, float s, float* low, float* high) noexcept
 {
     low[0] = a * (1.0f - s) - b * c;
@@ -27,6 +22,12 @@ inline void packOne (float a, float b, float c, float s, float* low, float* high
     high[1] = a * c - b * (1.0f + s);
 }
 
+// With m = n / 2 and w = e^(2 pi i k / n), the even samples' spectrum holds X[k] at bin k and its
+// conjugate at bin m - k; the odd samples' holds X[k] w^k and its conjugate there. Packed as
+// even + i odd, interleaved:
+//   Z[k]     = X[k] (1 + i w^k)
+//   Z[m - k] = conj (X[k]) (1 + i conj (w^k))
+// Bin 0 and every bin between the two bands are zero.
 void packHalfSpectrum (const float* __restrict re, const float* __restrict im, int count,
                        const float* __restrict cosines, const float* __restrict sines, float* __restrict z,
                        int m) noexcept
