@@ -155,7 +155,8 @@ void advancePhase (float& phase, float increment, int n) noexcept
             const int exponent = (int)((bits >> 23) & 0xFFu) - 126;
             const double top = powerOfTwo (exponent);
             const double grid = powerOfTwo (exponent - 24); // the spacing of floats there
-            const double units = (double)increment / grid;
+            // Dividing by a power of two is exact, and so is multiplying by its inverse.
+            const double units = (double)increment * powerOfTwo (24 - exponent);
             if (!(units < 1.0e15)) // a phase so small that the grid is far finer than the step
             {
                 phase += increment;
@@ -211,6 +212,7 @@ void ZarvProcessor::prepareEffects (double sampleRate)
     for (size_t m = 0; m < 8; ++m)
     {
         reverbBaseLength[m] = 0.001f * kReverbLineMs[m] * (float)r * kReverbLineStretch;
+        reverbIncrement[m] = kReverbModRateHz[m] / (float)r;
         Zarv::resizeDelayLine (reverb.lines[m],
                                (int)(reverbBaseLength[m] + (float)kReverbLineHeadroom) + kLineSpareSamples);
     }
@@ -259,7 +261,7 @@ void ZarvProcessor::updateTempo (double beatsPerMinute) noexcept
         tempo = beatsPerMinute;
 }
 
-void ZarvProcessor::applyDelay (float* left, float* right, int n) noexcept
+bool ZarvProcessor::applyDelay (float* left, float* right, int n, bool inputSilent) noexcept
 {
     const auto r = (float)delaySampleRate;
 
@@ -278,7 +280,7 @@ void ZarvProcessor::applyDelay (float* left, float* right, int n) noexcept
 
     if (delayAsleep)
     {
-        const bool zero = allZero (left, right, n); // then the dry gain changes nothing either
+        const bool zero = inputSilent || allZero (left, right, n); // then the dry gain changes nothing
         if (zero || blockPeak (left, right, n) < kQuietLevel)
         {
             // Silent lines give silent echoes; only the time keeps gliding.
@@ -286,7 +288,7 @@ void ZarvProcessor::applyDelay (float* left, float* right, int n) noexcept
                 delaySmoothed += (target - delaySmoothed) * glide;
             if (!zero)
                 scale (left, right, n, dry);
-            return;
+            return zero;
         }
         delayAsleep = false;
         delayQuietSamples = 0;
@@ -334,27 +336,25 @@ void ZarvProcessor::applyDelay (float* left, float* right, int n) noexcept
         delayLowpass.fill (0.0f);
         delayAsleep = true;
     }
+    return false;
 }
 
-void ZarvProcessor::applyReverb (float* left, float* right, int n) noexcept
+bool ZarvProcessor::applyReverb (float* left, float* right, int n, bool inputSilent) noexcept
 {
     const auto r = (float)reverbSampleRate;
-    std::array<float, 8> increment{};
-    for (size_t m = 0; m < 8; ++m)
-        increment[m] = kReverbModRateHz[m] / r;
-    const float dry = std::cos (fx.reverbMix * kHalfPi);
+    const auto& increment = reverbIncrement;
 
     if (reverbAsleep)
     {
-        const bool zero = allZero (left, right, n); // then the dry gain changes nothing either
+        const bool zero = inputSilent || allZero (left, right, n); // then the dry gain changes nothing
         if (zero || blockPeak (left, right, n) < kQuietLevel)
         {
             // Silent lines give a silent tail; the modulation runs on as if they had been read.
             for (size_t m = 0; m < 8; ++m)
                 advancePhase (reverb.phase[m], increment[m], n);
             if (!zero)
-                scale (left, right, n, dry);
-            return;
+                scale (left, right, n, std::cos (fx.reverbMix * kHalfPi));
+            return zero;
         }
         reverbAsleep = false;
         reverbQuietSamples = 0;
@@ -363,7 +363,7 @@ void ZarvProcessor::applyReverb (float* left, float* right, int n) noexcept
 
     Zarv::ReverbBlock block;
     block.increment = increment;
-    block.dry = dry;
+    block.dry = std::cos (fx.reverbMix * kHalfPi);
     const float decaySeconds = kMinDecaySeconds * std::pow (kDecaySpan, fx.reverbSize);
     const float lineScale = kMinLineScale + kLineScaleSpan * fx.reverbSize;
     float energyLoss = 0.0f;
@@ -380,6 +380,7 @@ void ZarvProcessor::applyReverb (float* left, float* right, int n) noexcept
 
     const float writtenPeak = Zarv::runReverbNetwork (reverb, block, left, right, n);
     sleepReverbIfQuiet (inputPeak, writtenPeak, n);
+    return false;
 }
 
 void ZarvProcessor::sleepReverbIfQuiet (float inputPeak, float writtenPeak, int n) noexcept
@@ -406,7 +407,7 @@ void ZarvProcessor::sleepReverbIfQuiet (float inputPeak, float writtenPeak, int 
     }
 }
 
-void ZarvProcessor::applyLimiter (float* left, float* right, int n) noexcept
+void ZarvProcessor::applyLimiter (float* left, float* right, int n, bool inputSilent) noexcept
 {
     if (limiterLength <= 0) // not prepared: no look-ahead buffers, only the safety of the output
     {
@@ -427,7 +428,7 @@ void ZarvProcessor::applyLimiter (float* left, float* right, int n) noexcept
     }
 
     // Silence into a silent window stays silence: nothing moves but the slot.
-    const bool silent = allZero (left, right, n);
+    const bool silent = inputSilent || allZero (left, right, n);
     if (silent && limiterClock - limiterLastSound >= window)
     {
         limiterWindowValid = false;

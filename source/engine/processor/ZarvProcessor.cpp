@@ -559,24 +559,27 @@ void ZarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     // Keys played on screen since the last block start it; the host's events follow in time order.
     keyboardBridge.drain ([this] (const juce::MidiMessage& message) { handleMidiMessage (message); });
 
+    // Whether the buffers still hold only the zeros they were cleared to: a silent block then
+    // passes the sleeping stages without their having to look.
+    bool silent = true;
     int cur = 0;
     for (const auto metadata : midi)
     {
         const int pos = juce::jlimit (0, n, metadata.samplePosition);
         if (pos > cur)
         {
-            engine.render (left + cur, right + cur, pos - cur);
+            silent = !engine.render (left + cur, right + cur, pos - cur) && silent;
             cur = pos;
         }
         handleMidiMessage (metadata.getMessage());
     }
     if (cur < n)
-        engine.render (left + cur, right + cur, n - cur);
+        silent = !engine.render (left + cur, right + cur, n - cur) && silent;
 
     if (fx.delayOn)
-        applyDelay (left, right, n);
+        silent = applyDelay (left, right, n, silent);
     if (fx.reverbOn)
-        applyReverb (left, right, n);
+        silent = applyReverb (left, right, n, silent);
 
     volumeGain.setTargetValue (volumeToGain (srcVolume.read()));
     if (volumeGain.isSmoothing())
@@ -598,7 +601,7 @@ void ZarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 
     if (n > 0)
-        applyLimiter (left, right, n);
+        applyLimiter (left, right, n, silent);
 
     if (buffer.getNumChannels() == 1)
         for (int i = 0; i < n; ++i)

@@ -134,10 +134,12 @@ public:
     void prepareEffects (double sampleRate);
     // Silences the delay and reverb tails and the limiter without resizing anything.
     void clearEffects() noexcept;
-    // Each processes n samples of the two arrays in place.
-    void applyDelay (float* left, float* right, int n) noexcept;
-    void applyReverb (float* left, float* right, int n) noexcept;
-    void applyLimiter (float* left, float* right, int n) noexcept;
+    // Each processes n samples of the two arrays in place. inputSilent says the arrays are known to
+    // hold only zeros, which spares a sleeping stage the look; the delay and the reverb return
+    // whether their output is known to hold only zeros.
+    bool applyDelay (float* left, float* right, int n, bool inputSilent = false) noexcept;
+    bool applyReverb (float* left, float* right, int n, bool inputSilent = false) noexcept;
+    void applyLimiter (float* left, float* right, int n, bool inputSilent = false) noexcept;
     // Takes a tempo reported by the host; a non-finite or non-positive one is ignored.
     void updateTempo (double beatsPerMinute) noexcept;
 
@@ -155,6 +157,7 @@ private:
     double reverbSampleRate = 48000.0;
     Zarv::ReverbState reverb; // pre-delay, lines, damping filters and modulation phases
     std::array<float, 8> reverbBaseLength{};
+    std::array<float, 8> reverbIncrement{}; // each modulation phase's step per sample
 
     std::array<std::vector<float>, 2> limiterDelay;
     std::vector<float> limiterPeaks;

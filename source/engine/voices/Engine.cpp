@@ -233,8 +233,9 @@ void Engine::allNotesOff() noexcept
 }
 
 //==============================================================================
-void Engine::render (float* left, float* right, int n) noexcept
+bool Engine::render (float* left, float* right, int n) noexcept
 {
+    bool added = false;
     for (int i = 0; i < n;)
     {
         if (blockIndex >= kBlockSize)
@@ -249,6 +250,7 @@ void Engine::render (float* left, float* right, int n) noexcept
             blockIndex += count;
             continue;
         }
+        added = true;
         const float* fromLeft = blockLeft.data() + blockIndex;
         const float* fromRight = blockRight.data() + blockIndex;
         for (int j = 0; j < count; ++j)
@@ -259,6 +261,7 @@ void Engine::render (float* left, float* right, int n) noexcept
         i += count;
         blockIndex += count;
     }
+    return added;
 }
 
 void Engine::advanceLfoPhase (double& phase, float& target) noexcept

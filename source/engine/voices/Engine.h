@@ -104,8 +104,9 @@ public:
     void releaseAll() noexcept;
     void allNotesOff() noexcept;
 
-    // Adds n samples to both buffers; the caller clears them.
-    void render (float* left, float* right, int n) noexcept;
+    // Adds n samples to both buffers; the caller clears them. Returns false when every sample it
+    // added was silence, so that the buffers are left exactly as they were.
+    bool render (float* left, float* right, int n) noexcept;
 
     // Copies the three channel maps (R, G, B) into the engine's own store. A map of the wrong
     // size is copied as far as it goes and the rest of the engine's copy is cleared.

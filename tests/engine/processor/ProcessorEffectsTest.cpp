@@ -657,7 +657,9 @@ class StagesAfterRest : public ::testing::TestWithParam<RestCase>
 } // namespace
 
 // The delay and reverb rest through a long silence and the limiter passes it untouched; the sound
-// after it must match stages that never rested, modulation phases and all.
+// after it must match stages that never rested, modulation phases and all. Told which blocks are
+// silence, as the audio callback tells them, the stages give the same samples to the bit as when
+// they look for themselves, and call silent only output that is.
 TEST_P (StagesAfterRest, MatchTheReferenceStagesWithinAHundredDecibels)
 {
     constexpr double rate = 48000.0;
@@ -665,6 +667,8 @@ TEST_P (StagesAfterRest, MatchTheReferenceStagesWithinAHundredDecibels)
     const auto& c = GetParam();
     auto p = preparedProcessor (rate);
     auto& fx = withDelayAndReverb (*p, 0.5f, 0.5f, 0.45f);
+    auto told = preparedProcessor (rate);
+    Access::fx (*told) = fx;
     Zarv::Testing::ReferenceOutputStages reference (rate);
 
     const auto silence = (size_t)(c.silenceSeconds * rate);
@@ -673,7 +677,8 @@ TEST_P (StagesAfterRest, MatchTheReferenceStagesWithinAHundredDecibels)
     addBurst (in, 0, burst, c.level);
     addBurst (in, burst + silence, burst, c.level);
 
-    Stereo out = in, expected = in;
+    Stereo out = in, expected = in, toldOut = in;
+    int silentBlocks = 0;
     for (size_t start = 0; start < in.left.size(); start += block)
     {
         const int n = (int)std::min ((size_t)block, in.left.size() - start);
@@ -683,8 +688,25 @@ TEST_P (StagesAfterRest, MatchTheReferenceStagesWithinAHundredDecibels)
         reference.delay (fx, 120.0, expected.left.data() + start, expected.right.data() + start, n);
         reference.reverb (fx, expected.left.data() + start, expected.right.data() + start, n);
         reference.limiter (expected.left.data() + start, expected.right.data() + start, n);
+
+        float* l = toldOut.left.data() + start;
+        float* r = toldOut.right.data() + start;
+        bool silent = maxAbs (in.left, start, start + size_t (n)) == 0.0f &&
+                      maxAbs (in.right, start, start + size_t (n)) == 0.0f;
+        silent = told->applyDelay (l, r, n, silent);
+        silent = told->applyReverb (l, r, n, silent);
+        if (silent)
+        {
+            ++silentBlocks;
+            ASSERT_EQ (maxAbs (toldOut.left, start, start + size_t (n)), 0.0f) << "block at " << start;
+            ASSERT_EQ (maxAbs (toldOut.right, start, start + size_t (n)), 0.0f) << "block at " << start;
+        }
+        told->applyLimiter (l, r, n, silent);
     }
     EXPECT_LT (errorToSignalDb (out, expected), -100.0);
+    EXPECT_GT (silentBlocks, 0);
+    EXPECT_EQ (toldOut.left, out.left);
+    EXPECT_EQ (toldOut.right, out.right);
 }
 
 INSTANTIATE_TEST_SUITE_P (Effects, StagesAfterRest,
