@@ -1,4 +1,4 @@
-// Spectral frames (one cycle as cosine and sine amplitudes of 256 harmonics) and wavetables (rows of frames).
+// How the harmonics of one cycle and an oscillator's table of such cycles are laid out in floats.
 #pragma once
 
 #include <vector>

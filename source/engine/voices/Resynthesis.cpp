@@ -61,6 +61,17 @@ void finishStereoSlot (CycleSlot& slot, int n) noexcept
     slot.gainRight = 1.0f;
 }
 
+// Marks the slot as holding one cycle of n samples in left for both channels, each played times
+// its gain, and repeats the first sample after them.
+void finishMonoSlot (CycleSlot& slot, int n, float gainLeft, float gainRight) noexcept
+{
+    slot.left[size_t (n)] = slot.left[0];
+    slot.length = n;
+    slot.mono = true;
+    slot.gainLeft = gainLeft;
+    slot.gainRight = gainRight;
+}
+
 // Transforms the spectrum in re/im (already halved, see the pan gains) straight into the
 // slot, then clears the bins that were filled so the work arrays stay all zero between cycles.
 void transformIntoSlot (CycleSlot& slot, float* re, float* im, int n, int filledBins) noexcept
@@ -318,13 +329,9 @@ void Engine::computeTonalCycle (CycleSlot& tonal, MapRows& rows, int o, const Vo
             packHarmonics (harmonicA.data(), harmonicB.data(), harmonicGain.data(), H, kMinPartialGain, wT,
                            re, im);
             fftRealCycle (re, im, H, tonal.left.data(), N);
+            finishMonoSlot (tonal, N, halfL, halfR);
             std::fill_n (re + 1, H, 0.0f);
             std::fill_n (im + 1, H, 0.0f);
-            tonal.left[size_t (N)] = tonal.left[0];
-            tonal.length = N;
-            tonal.mono = true;
-            tonal.gainLeft = halfL;
-            tonal.gainRight = halfR;
             return;
         }
         packStereoHarmonics (harmonicA.data(), harmonicB.data(), harmonicGain.data(), H, kMinPartialGain, wT,
