@@ -38,3 +38,13 @@ if(ZARV_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
     add_compile_definitions(ZARV_UBSAN_SUPPRESSIONS="${ZARV_UBSAN_SUPPRESSIONS}")
 endif()
+
+# The threaded tests under ThreadSanitizer (scripts/tsan.sh); it cannot share a build with the one above.
+option(ZARV_TSAN "Build with ThreadSanitizer" OFF)
+if(ZARV_TSAN)
+    if(ZARV_SANITIZE)
+        message(FATAL_ERROR "ZARV_TSAN and ZARV_SANITIZE need separate builds")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()

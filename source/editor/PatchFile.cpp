@@ -24,7 +24,7 @@ bool savePatchFile (ZarvProcessor& processor, const juce::File& file)
     const auto xml = tree.createXml();
     if (xml == nullptr || !xml->writeTo (file))
         return false;
-    processor.patchName = name;
+    processor.setPatchName (name);
     return true;
 }
 
@@ -50,8 +50,10 @@ bool loadPatchFile (ZarvProcessor& processor, const juce::File& file)
     const auto xml = readPatchXml (file, processor.apvts.state.getType());
     if (xml == nullptr)
         return false;
+    // Saved by a host as one sound: the file's and its name together.
+    const ZarvProcessor::ScopedSoundChange change (processor);
     processor.applyStateTree (juce::ValueTree::fromXml (*xml));
-    processor.patchName = file.getFileNameWithoutExtension();
+    processor.setPatchName (file.getFileNameWithoutExtension());
     return true;
 }
 

@@ -119,6 +119,7 @@ Randomise::Draft capturePatch (ZarvProcessor& processor)
 
 void applyPatch (ZarvProcessor& processor, const Randomise::Draft& draft)
 {
+    const ZarvProcessor::ScopedSoundChange change (processor);
     for (const auto& [identifier, value] : draft.params)
     {
         if (identifier == kVolumeId)

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <new>
 
-// With ZARV_COUNT_MALLOC (and no AddressSanitizer, which owns malloc) the C allocation functions
-// are counted too, and operator new is counted through them.
-#if defined(ZARV_COUNT_MALLOC) && !defined(__SANITIZE_ADDRESS__)
+// With ZARV_COUNT_MALLOC (and no AddressSanitizer or ThreadSanitizer, which own malloc) the C
+// allocation functions are counted too, and operator new is counted through them.
+#if defined(ZARV_COUNT_MALLOC) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define ZARV_COUNTS_MALLOC 1
 #else
 #define ZARV_COUNTS_MALLOC 0

@@ -34,20 +34,6 @@ constexpr std::size_t kMaxMapPngBytes = 4 * 1024 * 1024;
 // The plug-in state block: magic, text length, then the text.
 constexpr int kStateHeaderBytes = 8;
 
-struct RestoredTable
-{
-    juce::String name;
-    Zarv::Wavetable table;
-    std::vector<float> noise;
-};
-
-// Everything of a tree that is not a parameter, read in full before any of it is applied.
-struct RestoredSound
-{
-    std::optional<Zarv::MapImage> map;
-    std::array<std::optional<RestoredTable>, 3> tables;
-};
-
 void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
 {
     for (auto child = tree.getChildWithName (type); child.isValid(); child = tree.getChildWithName (type))
@@ -83,6 +69,24 @@ juce::ValueTree makeTableTree (int oscillator, const Zarv::Wavetable& table, con
     return tree;
 }
 
+// Adds "program", "patchName", "Map" and "Tables" of one sound to a copy of the parameter tree.
+void addSound (juce::ValueTree& root, const Zarv::MapImage& map, const std::array<Zarv::Wavetable, 3>& tables,
+               const std::array<juce::String, 3>& names, const std::array<std::vector<float>, 3>& noise,
+               int program, const juce::String& patchName)
+{
+    root.setProperty (kProgramProperty, program, nullptr);
+    root.setProperty (kPatchNameProperty, patchName, nullptr);
+
+    juce::ValueTree mapTree (kMapType);
+    mapTree.setProperty (kPngProperty, mapToPngText (map), nullptr);
+    root.appendChild (mapTree, nullptr);
+
+    juce::ValueTree tablesTree (kTablesType);
+    for (size_t o = 0; o < 3; ++o)
+        tablesTree.appendChild (makeTableTree (int (o), tables[o], names[o], noise[o]), nullptr);
+    root.appendChild (tablesTree, nullptr);
+}
+
 std::optional<Zarv::MapImage> readMap (const juce::ValueTree& root)
 {
     const auto mapTree = root.getChildWithName (kMapType);
@@ -113,9 +117,9 @@ std::optional<Zarv::Wavetable> readTableData (const juce::ValueTree& tree)
     return std::nullopt;
 }
 
-RestoredTable readTable (const juce::ValueTree& tree)
+Zarv::TablePart readTable (const juce::ValueTree& tree)
 {
-    RestoredTable restored;
+    Zarv::TablePart restored;
     restored.name = tree.getProperty (kNameProperty, kDefaultTableName).toString();
 
     // makeTable gives "Classic" for a name that is not built in; the name is kept even then.
@@ -129,9 +133,10 @@ RestoredTable readTable (const juce::ValueTree& tree)
     return restored;
 }
 
-RestoredSound readSound (const juce::ValueTree& root)
+// Everything of a tree that is not a parameter, read in full before any of it is applied.
+Zarv::SoundParts readSound (const juce::ValueTree& root)
 {
-    RestoredSound sound;
+    Zarv::SoundParts sound;
     sound.map = readMap (root);
 
     // A later child for the same oscillator overrides an earlier one, so only the last is decoded:
@@ -173,18 +178,20 @@ juce::ValueTree ZarvProcessor::createStateTree()
     auto root = apvts.copyState();
     removeChildrenOfType (root, kMapType);
     removeChildrenOfType (root, kTablesType);
-    root.setProperty (kProgramProperty, currentProgram, nullptr);
-    root.setProperty (kPatchNameProperty, patchName, nullptr);
 
-    juce::ValueTree mapTree (kMapType);
-    mapTree.setProperty (kPngProperty, mapToPngText (map), nullptr);
-    root.appendChild (mapTree, nullptr);
-
-    // Works on copies of the noise lists: a host may ask for the state from its own thread.
-    juce::ValueTree tablesTree (kTablesType);
-    for (size_t o = 0; o < 3; ++o)
-        tablesTree.appendChild (makeTableTree (int (o), tables[o], tableNames[o], frameNoise[o]), nullptr);
-    root.appendChild (tablesTree, nullptr);
+    if (onMessageThread())
+    {
+        installHandedOverSound();
+        addSound (root, map, tables, tableNames, frameNoise, currentProgram, patchName);
+    }
+    else
+    {
+        // A host saving on its own thread reads the copy of one moment, never the members the
+        // message thread may be replacing.
+        const auto sound = readSnapshot();
+        addSound (root, *sound.map, sound.tables->tables, sound.tables->names, sound.tables->noise,
+                  sound.program, sound.patchName);
+    }
     return root;
 }
 
@@ -201,36 +208,21 @@ void ZarvProcessor::applyStateTree (const juce::ValueTree& tree)
     removeChildrenOfType (copy, kMapType);
     removeChildrenOfType (copy, kTablesType);
     replaceNonFiniteParameterValues (copy, apvts);
-    const int program = juce::jlimit (0, getNumPrograms() - 1, int (copy.getProperty (kProgramProperty, 0)));
-    const auto name = copy.getProperty (kPatchNameProperty, juce::String()).toString();
+    sound.program = juce::jlimit (0, getNumPrograms() - 1, int (copy.getProperty (kProgramProperty, 0)));
+    sound.patchName = copy.getProperty (kPatchNameProperty, juce::String()).toString();
 
-    if (sound.map)
-        map = std::move (*sound.map);
-    for (size_t o = 0; o < 3; ++o)
-        if (auto& restored = sound.tables[o])
-        {
-            tables[o] = std::move (restored->table);
-            tableNames[o] = restored->name;
-            frameNoise[o] = std::move (restored->noise);
-        }
-    currentProgram = program;
-    patchName = name;
     apvts.replaceState (copy);
-
-    mapUndo.clear();
-    mapRedo.clear();
-    updateChannelMaps();
-    updateTables();
-    patchChanged.exchange (true);
+    replaceSound (std::move (sound));
 }
 
 void ZarvProcessor::applyPatchTree (const juce::ValueTree& tree, const juce::String& name)
 {
+    const ScopedSoundChange change (*this);
     const float volume = getRawValue ("volume");
     applyStateTree (tree.createCopy());
     auto* parameter = apvts.getParameter ("volume");
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (volume));
-    patchName = name;
+    setPatchName (name);
 }
 
 //==============================================================================

@@ -56,10 +56,20 @@ ZarvProcessor::ZarvProcessor()
         pendingTables[size_t (o)] = tables[size_t (o)];
     }
 
-    setCurrentProgram (1);
+    // A host may construct the processor on a thread of its own; nothing else sees it yet, so the
+    // first program goes straight into the members.
+    constexpr int kFirstProgram = 1;
+    applyProgramParameters (kFirstProgram);
+    installSound (makeProgramSound (kFirstProgram), true);
 }
 
-ZarvProcessor::~ZarvProcessor() = default;
+ZarvProcessor::~ZarvProcessor()
+{
+    // A host may free the processor on its own thread while the message thread installs a sound
+    // handed over earlier: no further install starts, and one under way finishes first.
+    cancelPendingUpdate();
+    const std::lock_guard<std::mutex> lock (installLock);
+}
 
 void ZarvProcessor::resolveParameters()
 {
@@ -223,53 +233,17 @@ float ZarvProcessor::getRawValue (const juce::String& identifier) const
 //==============================================================================
 void ZarvProcessor::updateChannelMaps()
 {
-    std::array<Zarv::ChannelMap, 3> reduced;
-    for (auto& m : reduced)
-        m.assign (Zarv::kChannelMapBytes, 0);
-
-    for (int r = 0; r < Zarv::kChannelMapRows; ++r)
-    {
-        const int y = Zarv::kMapHeight - 2 - 2 * r; // output row 0 is the bottom pair of map rows
-        for (int c = 0; c < Zarv::kChannelMapColumns; ++c)
-            for (int k = 0; k < 3; ++k)
-            {
-                const int sum = map.at (2 * c, y, k) + map.at (2 * c + 1, y, k) + map.at (2 * c, y + 1, k) +
-                                map.at (2 * c + 1, y + 1, k);
-                reduced[size_t (k)][size_t (r * Zarv::kChannelMapColumns + c)] =
-                    std::uint8_t ((sum + 2) >> 2);
-            }
-    }
-
-    {
-        const juce::SpinLock::ScopedLockType lock (tableLock);
-        for (size_t k = 0; k < 3; ++k)
-            std::copy (reduced[k].begin(), reduced[k].end(), channelMaps[k].begin());
-    }
-    mapsDirty.exchange (true);
+    publishChannelMaps (map);
     ++mapRevision;
+    refreshSnapshot (mapPart);
 }
 
 void ZarvProcessor::updateTables()
 {
-    std::array<bool, 3> noiseNames{};
     for (size_t o = 0; o < 3; ++o)
-        noiseNames[o] = tableNames[o] == "Noise";
-
-    {
-        const juce::SpinLock::ScopedLockType lock (tableLock);
-        for (size_t o = 0; o < 3; ++o)
-        {
-            const int frames = int (tables[o].size()) / Zarv::kFrameFloats;
-            frameNoise[o].resize (size_t (frames), 0.0f);
-            pendingTables[o] = tables[o];
-            pendingNoise[o] = frameNoise[o];
-            pendingIsNoise[o] = noiseNames[o];
-        }
-    }
-
-    for (size_t o = 0; o < 3; ++o)
-        isNoise[o].exchange (noiseNames[o]);
-    tablesDirty.exchange (true);
+        frameNoise[o].resize (tables[o].size() / size_t (Zarv::kFrameFloats), 0.0f);
+    publishTables (tables, tableNames, frameNoise);
+    refreshSnapshot (tablesPart);
 }
 
 void ZarvProcessor::adoptTables()
@@ -306,7 +280,10 @@ int ZarvProcessor::getNumPrograms()
 }
 int ZarvProcessor::getCurrentProgram()
 {
-    return currentProgram;
+    if (onMessageThread())
+        return currentProgram;
+    const std::lock_guard<std::mutex> lock (snapshotLock);
+    return snapshot.program;
 }
 
 const juce::String ZarvProcessor::getProgramName (int index)
@@ -321,14 +298,16 @@ void ZarvProcessor::changeProgramName (int, const juce::String&) {}
 
 void ZarvProcessor::setCurrentProgram (int index)
 {
-    const auto& patches = Zarv::factoryPatches();
-    if (!juce::isPositiveAndBelow (index, int (patches.size())))
+    if (!juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
-    const auto& patch = patches[size_t (index)];
+    applyProgramParameters (index);
+    replaceSound (makeProgramSound (index));
+}
 
-    currentProgram = index;
-    patchName = {};
-
+// Every parameter but "volume" to the program's value; the parameter tree may be set from any thread.
+void ZarvProcessor::applyProgramParameters (int index)
+{
+    const auto& patch = Zarv::factoryPatches()[size_t (index)];
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             if (ranged->getParameterID() != "volume")
@@ -340,26 +319,24 @@ void ZarvProcessor::setCurrentProgram (int index)
     for (const auto& [identifier, value] : patch.overrides)
         if (auto* parameter = apvts.getParameter (identifier))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
 
+// The program's tables and map; the map follows the "len" its parameters set.
+Zarv::SoundParts ZarvProcessor::makeProgramSound (int index)
+{
+    const auto& patch = Zarv::factoryPatches()[size_t (index)];
+    Zarv::SoundParts sound;
     for (size_t o = 0; o < 3; ++o)
-    {
-        tables[o] = Zarv::makeTable (patch.sounds[o]);
-        tableNames[o] = patch.sounds[o];
-        frameNoise[o].clear();
-    }
-    updateTables();
+        sound.tables[o] = Zarv::TablePart{patch.sounds[o], Zarv::makeTable (patch.sounds[o]), {}};
 
-    map = Zarv::MapImage();
+    sound.map.emplace();
     if (patch.mapMaker)
     {
         auto* len = apvts.getParameter ("len");
-        patch.mapMaker (map, len->convertFrom0to1 (len->getValue()));
+        patch.mapMaker (*sound.map, len->convertFrom0to1 (len->getValue()));
     }
-    mapUndo.clear();
-    mapRedo.clear();
-    updateChannelMaps();
-
-    patchChanged.exchange (true);
+    sound.program = index;
+    return sound;
 }
 
 ZarvProcessor& ZarvProcessor::getLevellingProcessor()

@@ -6,6 +6,7 @@
 #include "engine/processor/DelayLine.h"
 #include "engine/processor/KeyboardBridge.h"
 #include "engine/processor/ReverbNetwork.h"
+#include "engine/processor/SoundSnapshot.h"
 #include "engine/transform/SpectralFrame.h"
 #include "engine/voices/ChannelMap.h"
 #include "engine/voices/Engine.h"
@@ -19,10 +20,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
-class ZarvProcessor : public juce::AudioProcessor
+class ZarvProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
 {
 public:
     ZarvProcessor();
@@ -60,14 +63,31 @@ public:
     void updateChannelMaps();
     void updateTables();
     void pushMapUndo();
+    void setPatchName (const juce::String& name);
     juce::String getDisplayName() const;
     float getRawValue (const juce::String& identifier) const; // any thread
     ZarvProcessor& getLevellingProcessor();
 
-    // The whole sound as one tree, and back (StateTree.cpp).
+    // The whole sound as one tree, and back (StateTree.cpp). A host may call createStateTree and
+    // applyStateTree on a thread of its own; applyPatchTree is for the message thread.
     juce::ValueTree createStateTree();
     void applyStateTree (const juce::ValueTree& tree);
     void applyPatchTree (const juce::ValueTree& tree, const juce::String& name); // keeps "volume"
+
+    // Several changes of the sound on the message thread that a host saving on another thread sees
+    // together or not at all: the copy that such saves read is refreshed once, when the outermost
+    // of these ends.
+    class ScopedSoundChange
+    {
+    public:
+        explicit ScopedSoundChange (ZarvProcessor& owner);
+        ~ScopedSoundChange();
+        ScopedSoundChange (const ScopedSoundChange&) = delete;
+        ScopedSoundChange& operator= (const ScopedSoundChange&) = delete;
+
+    private:
+        ZarvProcessor& processor;
+    };
 
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
@@ -80,6 +100,7 @@ public:
     Zarv::Engine engine;
     Zarv::Engine::Settings settings{};
 
+    // The sound: written and read on the message thread only; other threads read `snapshot`.
     Zarv::MapImage map;
     std::deque<Zarv::MapImage> mapUndo;
     std::deque<Zarv::MapImage> mapRedo;
@@ -101,8 +122,8 @@ public:
     std::atomic<bool> patchChanged{false};
     std::array<std::atomic<bool>, 3> isNoise{};
 
-    int currentProgram = 0;
-    juce::String patchName;
+    int currentProgram = 0; // message thread; getCurrentProgram answers any thread
+    juce::String patchName; // message thread; changed through setPatchName
 
     std::atomic<int> allNotesOffRequests{0};
     std::atomic<int> wheelRequestSeq{0};
@@ -214,6 +235,43 @@ private:
     void endAllNotes (bool immediately);
     // Hands the LV2 client's buffer back at the prepared length (see processBlock).
     void keepClientBufferAtPreparedLength (juce::AudioBuffer<float>& buffer, int n) noexcept;
+
+    // ---- The sound between threads (SoundHandOver.cpp) ----
+    // The map, tables, names, noise lists, program and patch name are the message thread's alone:
+    // the editor reads them there without a lock. A host may save or restore on a thread of its
+    // own, so a save there reads `snapshot`, a copy of one moment refreshed on the message thread
+    // after every change, and a restore there hands its sound to the audio thread and to
+    // `snapshot` at once and to the members through the message thread (`handedOver`), never
+    // waiting for it. `snapshotLock` guards both; the audio thread never takes it.
+    enum SnapshotPart
+    {
+        mapPart = 1,
+        tablesPart = 2,
+        namePart = 4,
+        allParts = 7
+    };
+    static bool onMessageThread();
+    void applyProgramParameters (int index);
+    Zarv::SoundParts makeProgramSound (int index);
+    // Replaces the sound's parts on the message thread, or hands them over from any other thread.
+    void replaceSound (Zarv::SoundParts&& parts);
+    void installSound (Zarv::SoundParts&& parts, bool releaseVoices);
+    void handOverSound (Zarv::SoundParts&& parts);
+    void installHandedOverSound(); // message thread
+    void handleAsyncUpdate() override;
+    void refreshSnapshot (int parts); // message thread
+    Zarv::SoundSnapshot readSnapshot();
+    void publishChannelMaps (const Zarv::MapImage& source);
+    void publishTables (const std::array<Zarv::Wavetable, 3>& source,
+                        const std::array<juce::String, 3>& names,
+                        const std::array<std::vector<float>, 3>& noise);
+
+    std::mutex snapshotLock;
+    Zarv::SoundSnapshot snapshot;
+    std::optional<Zarv::SoundSnapshot> handedOver;
+    std::mutex installLock;     // held while the message thread installs a handed-over sound
+    int soundChangeDepth = 0;   // message thread
+    int staleSnapshotParts = 0; // message thread
 
     std::unordered_map<juce::String, ParamSource> rawParams;
     // The read-out's sources in the order it reads them, resolved once so the audio thread
