@@ -105,10 +105,7 @@ namespace
 {
 const char* unmapUri (LV2_URID_Unmap_Handle handle, LV2_URID urid)
 {
-    auto* names = static_cast<std::vector<std::string>*> (handle);
-    if (urid == 0 || urid > names->size())
-        return nullptr;
-    return (*names)[urid - 1].c_str();
+    return static_cast<Lv2TestHost*> (handle)->unmapToStableText (urid);
 }
 } // namespace
 
@@ -165,6 +162,7 @@ void* Lv2TestHost::instanceHandle() const
 
 std::uint32_t Lv2TestHost::map (const std::string& uri)
 {
+    const std::lock_guard<std::mutex> lock (urisLock);
     if (auto found = uris.find (uri); found != uris.end())
         return found->second;
     if (urisById.size() == urisById.capacity())
@@ -175,8 +173,15 @@ std::uint32_t Lv2TestHost::map (const std::string& uri)
     return id;
 }
 
+const char* Lv2TestHost::unmapToStableText (std::uint32_t urid) const
+{
+    const std::lock_guard<std::mutex> lock (urisLock);
+    return urid == 0 || urid > urisById.size() ? nullptr : urisById[urid - 1].c_str();
+}
+
 std::string Lv2TestHost::unmap (std::uint32_t urid) const
 {
+    const std::lock_guard<std::mutex> lock (urisLock);
     return urid == 0 || urid > urisById.size() ? std::string() : urisById[urid - 1];
 }
 
@@ -189,7 +194,7 @@ bool Lv2TestHost::instantiate (double sampleRate, int maxBlockLength)
     impl->sampleRate = float (sampleRate);
 
     impl->mapFeatureData = {this, mapUri};
-    impl->unmapFeatureData = {&urisById, unmapUri};
+    impl->unmapFeatureData = {this, unmapUri};
     impl->mapFeature = {LV2_URID__map, &impl->mapFeatureData};
     impl->unmapFeature = {LV2_URID__unmap, &impl->unmapFeatureData};
 
@@ -507,6 +512,42 @@ std::uint32_t Lv2TestHost::restoreStateText (const std::string& stateText)
         map (LV2_ATOM__String), stateText};
     return interface->restore (lilv_instance_get_handle (impl->instance), retrieveStateText, &state, 0,
                                impl->features.data());
+}
+
+namespace
+{
+struct StoredText
+{
+    std::uint32_t key;
+    std::uint32_t stringType;
+    std::string text;
+};
+
+LV2_State_Status storeStateText (LV2_State_Handle handle, std::uint32_t key, const void* value,
+                                 std::size_t size, std::uint32_t type, std::uint32_t)
+{
+    auto* stored = static_cast<StoredText*> (handle);
+    if (key == stored->key && type == stored->stringType && size > 0)
+        stored->text.assign (static_cast<const char*> (value), size - 1); // without its terminating 0
+    return LV2_STATE_SUCCESS;
+}
+} // namespace
+
+std::string Lv2TestHost::saveStateText()
+{
+    if (impl->instance == nullptr)
+        throw std::logic_error ("saveStateText() before instantiate()");
+    const auto* interface = static_cast<const LV2_State_Interface*> (
+        lilv_instance_get_extension_data (impl->instance, LV2_STATE__interface));
+    if (interface == nullptr)
+        throw std::logic_error ("the plug-in has no state interface");
+    StoredText stored{
+        map (lilv_node_as_uri (lilv_plugin_get_uri (impl->plugin)) + std::string (":StateString")),
+        map (LV2_ATOM__String),
+        {}};
+    interface->save (lilv_instance_get_handle (impl->instance), storeStateText, &stored, 0,
+                     impl->features.data());
+    return stored.text;
 }
 
 void Lv2TestHost::setControl (const std::string& symbol, float value)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
     // session does, and returns the interface's status (0 is success).
     std::uint32_t restoreStateText (const std::string& stateText);
 
+    // The state text the plug-in's state interface stores, asked for directly as a host saving a
+    // session does; empty when it stores none. Callable from any thread, as hosts do.
+    std::string saveStateText();
+
     // Sets a control input port (by symbol, e.g. "enabled") for the following runs.
     void setControl (const std::string& symbol, float value);
 
@@ -79,8 +84,11 @@ public:
     // instantiate().
     void* instanceHandle() const;
 
+    // Thread-safe, as a host's URID map must be for a plug-in that saves on another thread.
     std::uint32_t map (const std::string& uri);
     std::string unmap (std::uint32_t urid) const;
+    // The unmap feature's answer: a pointer into the host's table, valid as long as the host.
+    const char* unmapToStableText (std::uint32_t urid) const;
 
     static MidiEvent noteOn (int frame, int note, int velocity, int channel = 0);
     static MidiEvent noteOff (int frame, int note, int channel = 0);
@@ -94,6 +102,7 @@ private:
     float latencyValue = 0.0f;
     std::map<std::string, float> received;
     std::size_t runAllocations = 0;
+    mutable std::mutex urisLock;
     std::map<std::string, std::uint32_t> uris;
     std::vector<std::string> urisById;
 };

@@ -170,4 +170,73 @@ TEST_F (Lv2Ui, RandomClickedWithARealPointerMakesANewSoundThatTheHostKeeps)
     EXPECT_TRUE (chordFrom (after) == newSound) << "the saved state does not restore one sound";
 }
 
+// What a saved state text holds besides the parameters: the program, the patch name, the map
+// and the tables, as the plug-in wrote them.
+std::string soundOf (const std::string& stateText)
+{
+    // The framework's own base-64: the byte count, ".", then six bits a character, lowest first.
+    static const std::string alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto dot = stateText.find ('.');
+    if (dot == std::string::npos)
+        return {};
+    std::string bytes (std::stoul (stateText.substr (0, dot)), '\0');
+    std::size_t bit = 0;
+    for (auto i = dot + 1; i < stateText.size() && bit < bytes.size() * 8; ++i, bit += 6)
+        for (std::size_t k = 0, value = alphabet.find (stateText[i]); k < 6 && bit + k < bytes.size() * 8;
+             ++k)
+            if ((value >> k) & 1u)
+                bytes[(bit + k) >> 3] = char (bytes[(bit + k) >> 3] | (1 << ((bit + k) & 7)));
+
+    const auto xml = bytes.size() > 8 ? bytes.substr (8) : std::string();
+    const auto attribute = [&xml] (const std::string& name)
+    {
+        const auto start = xml.find (" " + name + "=\"");
+        return start == std::string::npos
+                   ? std::string()
+                   : xml.substr (start, xml.find ('"', start + name.size() + 3) - start);
+    };
+    const auto map = xml.find ("<Map ");
+    const auto tablesEnd = xml.find ("</Tables>");
+    if (map == std::string::npos || tablesEnd == std::string::npos)
+        return {};
+    return attribute ("program") + attribute ("patchName") + xml.substr (map, tablesEnd - map);
+}
+
+// A host saving the state on a thread of its own, over and over, while the user clicks "Random":
+// every state it gets is the sound before the click or the one after, never parts of both.
+TEST_F (Lv2Ui, RandomClickedWhileAHostSavesOnItsOwnThreadKeepsEachSavedSoundWhole)
+{
+    ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
+    uiHost.idle (30);
+    ASSERT_EQ (uiHost.widgetSize().width, 1200);
+    const auto before = soundOf (pluginHost.saveStateText());
+    ASSERT_FALSE (before.empty());
+
+    std::atomic<bool> saving{true};
+    std::vector<std::string> saved;
+    std::thread saver (
+        [&]
+        {
+            while (saving.load())
+                saved.push_back (pluginHost.saveStateText());
+        });
+    AudioThread audio (pluginHost);
+    const bool clicked = uiHost.clickAt (kRandomButtonX, kRandomButtonY);
+    uiHost.idle (kIdleCallsAfterClick);
+    saving = false;
+    saver.join();
+    audio.stop();
+    ASSERT_TRUE (clicked);
+
+    const auto after = soundOf (pluginHost.saveStateText());
+    EXPECT_NE (after, before) << "Random made no new sound";
+    ASSERT_FALSE (saved.empty());
+    for (const auto& state : saved)
+    {
+        const auto sound = soundOf (state);
+        EXPECT_TRUE (sound == before || sound == after) << "a saved state mixes two sounds";
+    }
+    uiHost.close();
+}
+
 } // namespace
