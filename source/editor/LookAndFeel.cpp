@@ -24,8 +24,8 @@ constexpr float kSliderBarHeight = 5.0f;
 constexpr float kSliderThumbSize = 10.0f;
 // A button's label keeps this far from its sides: clear of the rounded corners, no further.
 constexpr int kButtonTextIndent = 5;
-// A combo box's text ends this far from its right edge, just left of the arrow.
-constexpr int kComboArrowSpace = 28;
+// A combo box's text ends this far from its right edge, a few pixels left of the arrow.
+constexpr int kComboArrowSpace = 32;
 const juce::BorderSize<int> kComboTextBorder{1, 4, 1, 1};
 const juce::Identifier kKeepEndProperty{"zarvKeepsEndOfText"};
 
