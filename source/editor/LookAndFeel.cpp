@@ -22,6 +22,24 @@ constexpr float kToggleBoxSize = 14.0f;
 constexpr float kToggleTextX = 21.0f;
 constexpr float kSliderBarHeight = 5.0f;
 constexpr float kSliderThumbSize = 10.0f;
+// A button's label keeps this far from its sides: clear of the rounded corners, no further.
+constexpr int kButtonTextIndent = 5;
+// A combo box's text ends this far from its right edge, a few pixels left of the arrow.
+constexpr int kComboArrowSpace = 32;
+const juce::BorderSize<int> kComboTextBorder{1, 4, 1, 1};
+const juce::Identifier kKeepEndProperty{"zarvKeepsEndOfText"};
+
+float smallestSqueeze()
+{
+    return juce::Font::getDefaultMinimumHorizontalScaleFactor();
+}
+
+juce::Rectangle<int> buttonTextArea (const juce::Button& button)
+{
+    // The framework's vertical inset; the horizontal one follows this look's small corners.
+    const int yIndent = std::min (4, button.proportionOfHeight (0.3f));
+    return button.getLocalBounds().reduced (kButtonTextIndent, yIndent);
+}
 
 juce::Colour whiteAlpha (float alpha)
 {
@@ -33,6 +51,39 @@ juce::Colour blackAlpha (float alpha)
     return juce::Colours::black.withAlpha (alpha);
 }
 } // namespace
+
+juce::Font fittedFont (const juce::Font& font, const juce::String& text, float width)
+{
+    const float natural = font.getStringWidthFloat (text.trim());
+    if (natural <= width || natural <= 0.0f || font.getHeight() <= kSmallestTextHeight)
+        return font;
+    // Widths grow in proportion to the height.
+    return font.withHeight (
+        std::max (kSmallestTextHeight, font.getHeight() * std::max (width, 0.0f) / natural));
+}
+
+juce::String fitLine (const juce::Font& fitted, const juce::String& text, float width, CutText cut)
+{
+    const auto trimmed = text.trim();
+    auto fits = [&] (const juce::String& line)
+    { return fitted.getStringWidthFloat (line) * smallestSqueeze() < width; };
+    if (cut == CutText::atTheEnd || fits (trimmed))
+        return trimmed; // the framework's fitting cuts the end itself
+    const auto ellipsis = juce::String::charToString (juce::juce_wchar (0x2026));
+    for (int start = 1; start < trimmed.length(); ++start)
+        if (const auto line = ellipsis + trimmed.substring (start).trimStart(); fits (line))
+            return line;
+    return ellipsis;
+}
+
+void drawFittedLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                     const juce::Font& font, juce::Justification justification, CutText cut)
+{
+    const float width = float (area.getWidth());
+    const auto fitted = fittedFont (font, text, width);
+    g.setFont (fitted);
+    g.drawFittedText (fitLine (fitted, text, width, cut), area, justification, 1, smallestSqueeze());
+}
 
 LookAndFeel::LookAndFeel()
 {
@@ -74,6 +125,15 @@ juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int)
     return makeFont (12.5f);
 }
 
+void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                   : juce::TextButton::textColourOffId);
+    g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    drawFittedLine (g, button.getButtonText(), buttonTextArea (button),
+                    getTextButtonFont (button, button.getHeight()), juce::Justification::centred);
+}
+
 void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
 {
     const auto width = float (button.getWidth());
@@ -94,10 +154,10 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
     }
 
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
-    g.setFont (makeFont (13.0f, FontStyle::bold));
-    g.drawText (button.getButtonText(),
-                juce::Rectangle<float> (kToggleTextX, 0.0f, std::max (width - kToggleTextX, 0.0f), height),
-                juce::Justification::centredLeft, true);
+    drawFittedLine (g, button.getButtonText(),
+                    juce::Rectangle<float> (kToggleTextX, 0.0f, std::max (width - kToggleTextX, 0.0f), height)
+                        .toNearestInt(),
+                    makeFont (13.0f, FontStyle::bold), juce::Justification::centredLeft);
 }
 
 juce::Font LookAndFeel::getPopupMenuFont()
@@ -108,6 +168,42 @@ juce::Font LookAndFeel::getPopupMenuFont()
 juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
     return makeFont (13.0f);
+}
+
+void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (1, 1, std::max (box.getWidth() - kComboArrowSpace, 0), box.getHeight() - 2);
+    label.setBorderSize (kComboTextBorder);
+    label.setFont (getComboBoxFont (box));
+}
+
+void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    const auto* box = dynamic_cast<juce::ComboBox*> (label.getParentComponent());
+    if (box == nullptr || label.isBeingEdited())
+    {
+        juce::LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+    // A combo box's text stays on one line, fitted as the buttons' are.
+    const float alpha = label.isEnabled() ? 1.0f : 0.5f;
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+    drawFittedLine (g, label.getText(), label.getBorderSize().subtractedFrom (label.getLocalBounds()),
+                    getLabelFont (label), label.getJustificationType(),
+                    keepsEndOfText (*box) ? CutText::atTheStart : CutText::atTheEnd);
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (label.getLocalBounds());
+}
+
+void LookAndFeel::keepEndOfText (juce::ComboBox& box)
+{
+    box.getProperties().set (kKeepEndProperty, true);
+}
+
+bool LookAndFeel::keepsEndOfText (const juce::ComboBox& box)
+{
+    return bool (box.getProperties().getWithDefault (kKeepEndProperty, false));
 }
 
 void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

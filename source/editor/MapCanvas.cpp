@@ -367,9 +367,27 @@ void MapCanvas::mouseUp (const juce::MouseEvent&)
     repaint();
 }
 
+void MapCanvas::mouseEnter (const juce::MouseEvent& e)
+{
+    // Entering is no move: the hover text waits for the pointer to move over the canvas.
+    const bool wasHovering = hovering;
+    const auto oldOutline = brushOutlineArea (hoverPos);
+    hovering = true;
+    hoverPos = e.position;
+    setMouseCursor (markerAt (hoverPos) != 0 ? juce::MouseCursor::LeftRightResizeCursor
+                                             : juce::MouseCursor::CrosshairCursor);
+    repaint (wasHovering ? oldOutline.getUnion (brushOutlineArea (hoverPos))
+                         : brushOutlineArea (hoverPos).getUnion (focusArea()));
+}
+
 void MapCanvas::mouseMove (const juce::MouseEvent& e)
 {
     const auto p = e.position;
+    // A move to where the pointer already was is the framework's own, sent when a menu closes
+    // or a window over the canvas goes away; the status line keeps what it said (a randomiser
+    // result, say) until the pointer really moves.
+    if (hovering && p == hoverPos)
+        return;
     const bool wasHovering = hovering;
     const auto oldOutline = brushOutlineArea (hoverPos);
     hovering = true;

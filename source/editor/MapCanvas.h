@@ -26,6 +26,7 @@ public:
     MapCanvas (ZarvProcessor& processor, MapTools* tools);
     ~MapCanvas() override;
 
+    void mouseEnter (const juce::MouseEvent& e) override;
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;

@@ -21,6 +21,8 @@ constexpr float kScaleTickLength = 8.0f; // frequency ticks along the left edge
 constexpr float kScaleLabelX = 11.0f;
 constexpr float kTimeTickLength = 6.0f; // time ticks up from the bottom edge
 constexpr float kMostTimeTicks = 6.0f;
+constexpr float kTimeLabelWidth = 60.0f;
+constexpr float kTimeLabelEdgeGap = 2.0f; // inside the border
 constexpr float kVoiceLineWidth = 2.0f;
 constexpr float kQuietestVoiceAlpha = 0.35f; // a silent voice still shows where it reads the map
 constexpr float kVoiceLevelAlpha = 0.65f;    // added at full level
@@ -219,9 +221,16 @@ void MapCanvas::paintTimeScale (juce::Graphics& g) const
     {
         const float x = width * t / length;
         g.fillRect (juce::Rectangle<float> (x, height - kTimeTickLength, 1.0f, kTimeTickLength));
-        g.drawText (formatSeconds (t),
-                    juce::Rectangle<float> (float (int (x) + 3), float (int (height) - 17), 60.0f, 12.0f),
-                    juce::Justification::centredLeft, true);
+        const auto text = formatSeconds (t);
+        juce::Rectangle<float> box (float (int (x) + 3), float (int (height) - 17), kTimeLabelWidth, 12.0f);
+        auto justification = juce::Justification::centredLeft;
+        // A label that would run past the canvas's edge ends at the edge instead, whole.
+        if (box.getX() + g.getCurrentFont().getStringWidthFloat (text) > width - kTimeLabelEdgeGap)
+        {
+            box.setX (width - kTimeLabelEdgeGap - kTimeLabelWidth);
+            justification = juce::Justification::centredRight;
+        }
+        g.drawText (text, box, justification, true);
     }
 }
 

@@ -28,6 +28,7 @@ constexpr int kLastChoosableItemId = 99;
 constexpr int kPreviewX = 10;
 constexpr int kPreviewY = 34;
 constexpr int kPreviewHeightGap = 42; // panel height minus the area's height
+constexpr int kDirectBandHeight = 18; // the "DIRECT" band across the preview's top
 constexpr int kClickSlop = 3;         // pixels a press may move and still count as a click
 
 const juce::String kThroughMapText = "Through map";
@@ -236,7 +237,7 @@ void OscPanel::paint (juce::Graphics& g)
 
     if (!thruButton.getToggleState())
     {
-        const juce::Rectangle<int> band (kPreviewX, kPreviewY, kPreviewAreaWidth, 18);
+        const juce::Rectangle<int> band (kPreviewX, kPreviewY, kPreviewAreaWidth, kDirectBandHeight);
         g.setColour (juce::Colours::black.withAlpha (0.55f));
         g.fillRect (band);
         g.setColour (juce::Colours::white);
@@ -283,8 +284,11 @@ void OscPanel::paintTexts (juce::Graphics& g, float position)
     g.setColour (juce::Colours::white.withAlpha (0.55f));
     g.setFont (makeFont (10.5f));
     g.drawText ("1", juce::Rectangle<int> (13, h - 22, 12, 12), juce::Justification::centred, true);
-    g.drawText (juce::String (frames), juce::Rectangle<int> (195, 36, 22, 12), juce::Justification::centred,
-                true);
+    // The frame count sits in the preview's top right corner, or just below the direct-playback
+    // band while that covers the corner.
+    const int countY = kPreviewY + 2 + (thruButton.getToggleState() ? 0 : kDirectBandHeight);
+    g.drawText (juce::String (frames), juce::Rectangle<int> (195, countY, 22, 12),
+                juce::Justification::centred, true);
     const float shownFrame = float (std::max (0, frames - 1)) * position + 1.0f;
     g.drawText ("frame " + juce::String (shownFrame, 1) + " / " + juce::String (frames),
                 juce::Rectangle<int> (130, h - 22, 86, 12), juce::Justification::centredRight, true);

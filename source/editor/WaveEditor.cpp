@@ -403,10 +403,9 @@ void WaveEditor::paintTitle (juce::Graphics& g, int selected, int frameTotal)
                  juce::String (frameTotal) + ")";
     if (lastPlaced.isNotEmpty())
         title << "   last placed: " << lastPlaced;
-    g.setFont (makeFont (15.0f, FontStyle::boldItalic));
     g.setColour (oscillatorLightColour (osc));
-    g.drawText (title, juce::Rectangle<int> (kMargin, 8, getWidth() - 320, 22),
-                juce::Justification::centredLeft, true);
+    drawFittedLine (g, title, juce::Rectangle<int> (kMargin, 8, getWidth() - 320, 22),
+                    makeFont (15.0f, FontStyle::boldItalic), juce::Justification::centredLeft);
 
     g.setFont (makeFont (12.0f));
     g.setColour (kWhite.withAlpha (0.6f));

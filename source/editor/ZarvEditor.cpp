@@ -159,6 +159,9 @@ void ZarvEditor::buildTopBar()
     randomButton.onClick = [this] { randomiseAll(); };
     moreButton.onClick = [this] { showRandomMenu(); };
     backButton.onClick = [this] { goBack(); };
+    showHistoryState();
+    // Stacked names ("... (new map) (new effects)") grow at their end, so a cut keeps the end.
+    LookAndFeel::keepEndOfText (programBox);
     for (auto* c :
          std::initializer_list<juce::Component*>{&characterBox, &randomButton, &moreButton, &backButton})
         content.addAndMakeVisible (c);

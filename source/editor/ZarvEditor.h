@@ -102,6 +102,8 @@ private:
     void stepProgram (int step);
     void openWaveEditor (int oscillator);
     void showStatus (const juce::String& text);
+    // The back button is enabled exactly while the patch history holds a sound.
+    void showHistoryState();
     void selectTool (int position);
     void selectChannel (int position);
     void selectMode();

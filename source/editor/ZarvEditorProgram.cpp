@@ -52,9 +52,14 @@ void ZarvEditor::stepProgram (int step)
     refreshFromProcessor();
 }
 
-void ZarvEditor::refreshFromProcessor()
+void ZarvEditor::showHistoryState()
 {
     backButton.setEnabled (!processor.patchBack.empty());
+}
+
+void ZarvEditor::refreshFromProcessor()
+{
+    showHistoryState();
     fillProgramBox();
     for (auto& panel : oscPanels)
         panel->refresh();
@@ -68,6 +73,8 @@ void ZarvEditor::timerCallback()
 {
     if (processor.getCurrentProgram() != lastProgram || processor.getDisplayName() != lastName)
         refreshFromProcessor();
+    // Another window on the same processor may have walked or filled the history.
+    showHistoryState();
 
     for (size_t i = 0; i < 3; ++i)
         if (processor.tableNames[i] != shownTableNames[i])

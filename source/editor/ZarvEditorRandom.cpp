@@ -68,8 +68,10 @@ void ZarvEditor::goBack()
 
 void ZarvEditor::redoPatch()
 {
-    if (!processor.patchForward.empty())
-        stepThroughHistory (processor.patchForward, processor.patchBack);
+    if (processor.patchForward.empty())
+        return;
+    stepThroughHistory (processor.patchForward, processor.patchBack);
+    showStatus ("Forward to " + processor.getDisplayName());
 }
 
 void ZarvEditor::applyRandomChoice (int id)

@@ -4,6 +4,7 @@
 
 #include "editor/EditorTestSupport.h"
 #include "editor/OscillatorColours.h"
+#include "editor/TextRecorder.h"
 #include "engine/files/WavetableFixtures.h"
 #include "engine/processor/ParameterLayout.h"
 #include "engine/sounds/BuiltInSounds.h"
@@ -310,6 +311,24 @@ TEST_F (OscPanelTest, DirectPlaybackShowsItsBandOverThePreview)
 
     setParameter ("Thru", 1.0f);
     EXPECT_EQ (panel->thruButton.getButtonText(), "Through map");
+}
+
+TEST_F (OscPanelTest, FrameCountKeepsClearOfTheDirectBand)
+{
+    // The preview's small texts (frame numbers) drawn into an area.
+    auto smallTextIn = [this] (juce::Rectangle<float> area)
+    {
+        int count = 0;
+        for (const auto& glyph : Zarv::EditorTest::glyphsPaintedBy (*panel))
+            count += glyph.fontHeight < 11.0f && glyph.bounds.intersects (area) ? 1 : 0;
+        return count;
+    };
+    const juce::Rectangle<float> band (10.0f, 34.0f, 210.0f, 18.0f);
+    const juce::Rectangle<float> belowBand (195.0f, 52.0f, 22.0f, 14.0f);
+    EXPECT_GT (smallTextIn (band), 0); // the count in the preview's corner
+    setParameter ("Thru", 0.0f);
+    EXPECT_EQ (smallTextIn (band), 0);
+    EXPECT_GT (smallTextIn (belowBand), 0);
 }
 
 TEST_F (OscPanelTest, PreviewIsBuiltOnceAndOnlyTheMarkerFollowsPosition)

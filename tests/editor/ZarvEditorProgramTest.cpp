@@ -85,6 +85,19 @@ TEST_F (ProgramBox, TheTimerPicksUpChangesMadeBehindTheEditor)
 
 TEST_F (ProgramBox, TheBackButtonIsEnabledOnlyWithAHistory)
 {
+    // From the start: a new editor on a processor without history cannot go back.
+    EXPECT_FALSE (control<juce::Button> ("backButton").isEnabled());
+    {
+        ZarvProcessor withHistory;
+        withHistory.patchBack.push_back (withHistory.createStateTree());
+        ZarvEditor second (withHistory);
+        EXPECT_TRUE (Zarv::Testing::findControl<juce::Button> (second, "backButton").isEnabled());
+        // Emptied behind the window (another window walked back): the next tick greys it.
+        withHistory.patchBack.clear();
+        ZarvEditorTestAccess::tick (second);
+        EXPECT_FALSE (Zarv::Testing::findControl<juce::Button> (second, "backButton").isEnabled());
+    }
+
     editor->refreshFromProcessor();
     EXPECT_FALSE (control<juce::Button> ("backButton").isEnabled());
     processor.patchBack.push_back (processor.createStateTree());

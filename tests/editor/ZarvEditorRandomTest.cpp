@@ -1,3 +1,4 @@
+#include "editor/EditorTestSupport.h"
 #include "editor/ZarvEditorTestSupport.h"
 #include "engine/processor/StateTestFixtures.h"
 
@@ -98,9 +99,31 @@ TEST_F (ZarvEditorRandom, BackAndRedoWalkTheHistory)
     editor->applyRandomChoice (ZarvEditor::kRedoItem);
     EXPECT_FLOAT_EQ (attack(), 0.4f);
     EXPECT_EQ (processor.patchName, "Result 0.4");
+    EXPECT_EQ (status(), "Forward to Result 0.4");
     EXPECT_FLOAT_EQ (processor.getRawValue ("volume"), volume);
     EXPECT_EQ (processor.patchBack.size(), 2u);
     EXPECT_TRUE (processor.patchForward.empty());
+}
+
+TEST_F (ZarvEditorRandom, ResultStaysInTheStatusLineUntilThePointerReallyMovesOverTheMap)
+{
+    using Zarv::EditorTest::mouseAt;
+    auto& canvas = ZarvEditorTestAccess::mapCanvas (*editor);
+    const juce::Point<float> underTheMenu (120.0f, 80.0f);
+    canvas.mouseMove (mouseAt (canvas, {300.0f, 300.0f}));
+    canvas.mouseExit (mouseAt (canvas, {300.0f, 300.0f})); // off to the "More" button
+
+    // A menu closing over the canvas: the framework enters the canvas and repeats the pointer's
+    // position as a move, though the pointer stood still.
+    editor->applyLevelledPatch (resultOf (2, 0.2f, false));
+    const auto result = status();
+    canvas.mouseEnter (mouseAt (canvas, underTheMenu));
+    canvas.mouseMove (mouseAt (canvas, underTheMenu));
+    EXPECT_EQ (status(), result);
+
+    canvas.mouseMove (mouseAt (canvas, underTheMenu + juce::Point<float> (1.0f, 0.0f)));
+    EXPECT_NE (status(), result);
+    EXPECT_TRUE (status().contains ("  |  ")) << status(); // the hover text of the map point
 }
 
 TEST_F (ZarvEditorRandom, NewInstallClearsRedo)
