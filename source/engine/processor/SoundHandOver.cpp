@@ -47,28 +47,23 @@ void ZarvProcessor::refreshSnapshot (int parts)
         return;
     const int stale = std::exchange (staleSnapshotParts, 0);
 
-    // The copies are made before the lock is taken, so a saving thread never waits for them; the
-    // ones they replace are freed after it is released.
-    std::shared_ptr<const Zarv::MapImage> freshMap;
-    if ((stale & mapPart) != 0)
-        freshMap = std::make_shared<const Zarv::MapImage> (map);
-    std::shared_ptr<const Zarv::SoundSnapshot::Tables> freshTables;
-    if ((stale & tablesPart) != 0)
-        freshTables = std::make_shared<const Zarv::SoundSnapshot::Tables> (
-            Zarv::SoundSnapshot::Tables{tables, tableNames, frameNoise});
-    auto name = patchName;
-
+    // Copied in place: the snapshot keeps its storage, so a refresh is a copy of memory the process
+    // already has, never a fresh allocation for every brush step.
     const std::lock_guard<std::mutex> lock (snapshotLock);
     // A sound a host handed over and the message thread has yet to install is newer than these
-    // members; installing it refreshes every part.
-    if (handedOver)
+    // members; installing it brings the members up to the snapshot.
+    if (handOverPending)
         return;
-    if (freshMap)
-        std::swap (snapshot.map, freshMap);
-    if (freshTables)
-        std::swap (snapshot.tables, freshTables);
+    if ((stale & mapPart) != 0)
+        snapshot.map = map;
+    if ((stale & tablesPart) != 0)
+    {
+        snapshot.tables = tables;
+        snapshot.names = tableNames;
+        snapshot.noise = frameNoise;
+    }
     snapshot.program = currentProgram;
-    std::swap (snapshot.patchName, name);
+    snapshot.patchName = patchName;
 }
 
 Zarv::SoundSnapshot ZarvProcessor::readSnapshot()
@@ -116,38 +111,26 @@ void ZarvProcessor::installSound (Zarv::SoundParts&& parts, bool releaseVoices)
 
 void ZarvProcessor::handOverSound (Zarv::SoundParts&& parts)
 {
-    std::shared_ptr<const Zarv::MapImage> newMap;
-    if (parts.map)
-        newMap = std::make_shared<const Zarv::MapImage> (std::move (*parts.map));
-
     {
         const std::lock_guard<std::mutex> lock (snapshotLock);
-        auto next = snapshot;
-        if (newMap)
-            next.map = std::move (newMap);
-        if (std::any_of (parts.tables.begin(), parts.tables.end(),
-                         [] (const auto& part) { return part.has_value(); }))
-        {
-            auto merged = std::make_shared<Zarv::SoundSnapshot::Tables> (*next.tables);
-            for (size_t o = 0; o < 3; ++o)
-                if (auto& part = parts.tables[o])
-                {
-                    merged->tables[o] = std::move (part->table);
-                    merged->names[o] = part->name;
-                    merged->noise[o] = std::move (part->noise);
-                    sizeNoiseToFrames (merged->noise[o], merged->tables[o]);
-                }
-            next.tables = std::move (merged);
-        }
-        next.program = parts.program;
-        next.patchName = parts.patchName;
+        if (parts.map)
+            snapshot.map = std::move (*parts.map);
+        for (size_t o = 0; o < 3; ++o)
+            if (auto& part = parts.tables[o])
+            {
+                snapshot.tables[o] = std::move (part->table);
+                snapshot.names[o] = part->name;
+                snapshot.noise[o] = std::move (part->noise);
+                sizeNoiseToFrames (snapshot.noise[o], snapshot.tables[o]);
+            }
+        snapshot.program = parts.program;
+        snapshot.patchName = parts.patchName;
+        handOverPending = true;
 
         // The sound is heard and saved from now on; published under the lock, so that two hosts'
         // threads restoring at once reach the audio thread in the order they reach a save.
-        publishChannelMaps (*next.map);
-        publishTables (next.tables->tables, next.tables->names, next.tables->noise);
-        snapshot = next;
-        handedOver = std::move (next);
+        publishChannelMaps (snapshot.map);
+        publishTables (snapshot.tables, snapshot.names, snapshot.noise);
     }
     patchChanged.exchange (true);
     triggerAsyncUpdate();
@@ -155,23 +138,26 @@ void ZarvProcessor::handOverSound (Zarv::SoundParts&& parts)
 
 void ZarvProcessor::installHandedOverSound()
 {
-    std::optional<Zarv::SoundSnapshot> sound;
     {
         const std::lock_guard<std::mutex> lock (snapshotLock);
-        sound.swap (handedOver);
+        if (!handOverPending)
+            return;
+        handOverPending = false;
+        map = snapshot.map;
+        tables = snapshot.tables;
+        tableNames = snapshot.names;
+        frameNoise = snapshot.noise;
+        currentProgram = snapshot.program;
+        patchName = snapshot.patchName;
     }
-    if (!sound)
-        return;
 
-    Zarv::SoundParts parts;
-    parts.map = *sound->map;
-    for (size_t o = 0; o < 3; ++o)
-        parts.tables[o] =
-            Zarv::TablePart{sound->tables->names[o], sound->tables->tables[o], sound->tables->noise[o]};
-    parts.program = sound->program;
-    parts.patchName = sound->patchName;
-    // The voices were released when the sound was handed over; notes played since then stay.
-    installSound (std::move (parts), false);
+    // Published again, over anything the message thread published after the hand-over; the
+    // voices were released when the sound was handed over, and notes played since then stay.
+    mapUndo.clear();
+    mapRedo.clear();
+    publishChannelMaps (map);
+    ++mapRevision;
+    publishTables (tables, tableNames, frameNoise);
 }
 
 void ZarvProcessor::handleAsyncUpdate()

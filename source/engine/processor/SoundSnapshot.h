@@ -7,7 +7,6 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,19 +30,13 @@ struct SoundParts
     juce::String patchName;
 };
 
-// A whole sound apart from its parameters, at one moment. The map and the tables are shared, not
-// copied, so a reader holds them as long as it needs while the owner moves on to newer ones.
+// A whole sound apart from its parameters, at one moment.
 struct SoundSnapshot
 {
-    struct Tables
-    {
-        std::array<Wavetable, 3> tables;
-        std::array<juce::String, 3> names;
-        std::array<std::vector<float>, 3> noise; // one amount per frame of each table
-    };
-
-    std::shared_ptr<const MapImage> map;
-    std::shared_ptr<const Tables> tables;
+    MapImage map;
+    std::array<Wavetable, 3> tables;
+    std::array<juce::String, 3> names;
+    std::array<std::vector<float>, 3> noise; // one amount per frame of each table
     int program = 0;
     juce::String patchName;
 };

@@ -189,8 +189,7 @@ juce::ValueTree ZarvProcessor::createStateTree()
         // A host saving on its own thread reads the copy of one moment, never the members the
         // message thread may be replacing.
         const auto sound = readSnapshot();
-        addSound (root, *sound.map, sound.tables->tables, sound.tables->names, sound.tables->noise,
-                  sound.program, sound.patchName);
+        addSound (root, sound.map, sound.tables, sound.names, sound.noise, sound.program, sound.patchName);
     }
     return root;
 }

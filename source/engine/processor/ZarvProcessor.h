@@ -241,8 +241,8 @@ private:
     // the editor reads them there without a lock. A host may save or restore on a thread of its
     // own, so a save there reads `snapshot`, a copy of one moment refreshed on the message thread
     // after every change, and a restore there hands its sound to the audio thread and to
-    // `snapshot` at once and to the members through the message thread (`handedOver`), never
-    // waiting for it. `snapshotLock` guards both; the audio thread never takes it.
+    // `snapshot` at once and to the members through the message thread, never waiting for it.
+    // `snapshotLock` guards the snapshot; the audio thread never takes it.
     enum SnapshotPart
     {
         mapPart = 1,
@@ -268,10 +268,10 @@ private:
 
     std::mutex snapshotLock;
     Zarv::SoundSnapshot snapshot;
-    std::optional<Zarv::SoundSnapshot> handedOver;
-    std::mutex installLock;     // held while the message thread installs a handed-over sound
-    int soundChangeDepth = 0;   // message thread
-    int staleSnapshotParts = 0; // message thread
+    bool handOverPending = false; // `snapshot` holds a sound the members have yet to take
+    std::mutex installLock;       // held while the message thread installs a handed-over sound
+    int soundChangeDepth = 0;     // message thread
+    int staleSnapshotParts = 0;   // message thread
 
     std::unordered_map<juce::String, ParamSource> rawParams;
     // The read-out's sources in the order it reads them, resolved once so the audio thread
