@@ -73,7 +73,8 @@ juce::MemoryBlock bytesOf (const juce::ValueTree& state)
 TEST (Generate, AClickIsTheSameAsTheFirstOrAfterOthers)
 {
     ZarvProcessor session;
-    // Clicks 17 and 31 of this run draw sounds whose LFO is a free-running random one.
+    // Clicks 17 and 31 of this run came out differently after the click before them while a
+    // render could leave a random LFO target behind.
     for (const int click : {16, 17, 30, 31})
     {
         const auto character = click % 2 == 0 ? Character::Pad : Character::Evolving;
