@@ -59,6 +59,39 @@ TEST (Generate, SameSeedAndSoundGiveTheSameResult)
     }
 }
 
+// The state tree as the bytes a host would store.
+juce::MemoryBlock bytesOf (const juce::ValueTree& state)
+{
+    juce::MemoryOutputStream out;
+    state.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+// One click from a seed gives the same sound whether it is the session's first click or follows
+// others: nothing of the earlier clicks' renders lingers in the levelling processor. Pad and
+// Evolving sounds are the ones that draw random LFOs and long noisy notes.
+TEST (Generate, AClickIsTheSameAsTheFirstOrAfterOthers)
+{
+    ZarvProcessor session;
+    // Clicks 17 and 31 of this run came out differently after the click before them while a
+    // render could leave a random LFO target behind.
+    for (const int click : {16, 17, 30, 31})
+    {
+        const auto character = click % 2 == 0 ? Character::Pad : Character::Evolving;
+        juce::Random inSession (seedOf (100 + click));
+        const auto later = generate (session, character, kAllParts, inSession);
+
+        ZarvProcessor fresh;
+        juce::Random first (seedOf (100 + click));
+        const auto alone = generate (fresh, character, kAllParts, first);
+        ASSERT_TRUE (alone.state.isValid()) << click;
+        EXPECT_EQ (bytesOf (later.state), bytesOf (alone.state)) << "click " << click;
+        EXPECT_EQ (later.name, alone.name) << click;
+        EXPECT_EQ (later.tries, alone.tries) << click;
+        EXPECT_EQ (later.measure.levelDb, alone.measure.levelDb) << click;
+    }
+}
+
 // A mask that names no part, or bits past the last part, is refused before anything is rendered.
 TEST (Generate, MaskOutsideThePartsIsRefusedWithoutRendering)
 {

@@ -145,6 +145,85 @@ TEST_F (Levelling, MeasuringTwiceGivesIdenticalFiguresWhateverPlayedBetween)
     EXPECT_GT (once.levelDb, -60.0f);
 }
 
+namespace
+{
+// A sound that leans on the LFO everywhere it can reach, with noise in its oscillators and both
+// effects on, so whatever an earlier render leaves in the LFO, the noise phases or the effect
+// tails shows in its figures.
+struct LfoCase
+{
+    const char* name;
+    int shape; // 0 Sine, 1 Triangle, 2 Random
+    bool sync;
+};
+
+Draft lfoDraft (const LfoCase& c, float rate)
+{
+    auto draft = factoryDraft (7);
+    draft.params["lfoShape"] = float (c.shape);
+    draft.params["lfoSync"] = c.sync ? 1.0f : 0.0f;
+    draft.params["lfoRate"] = rate;
+    draft.params["lfoVib"] = 40.0f;
+    draft.params["lfoPos"] = 0.6f;
+    draft.params["lfoShift"] = 0.8f;
+    draft.oscParam (0, "Noise") = 0.4f;
+    draft.params["delayMix"] = 0.3f;
+    draft.params["reverbMix"] = 0.3f;
+    return draft;
+}
+
+// What a levelling processor has measured before must never show in the next figures.
+void measureOtherSounds (ZarvProcessor& levelling)
+{
+    for (const auto& other : {lfoDraft ({"", 2, false}, 13.0f), lfoDraft ({"", 2, true}, 0.7f),
+                              lfoDraft ({"", 1, false}, 3.3f), factoryDraft (3)})
+    {
+        auto draft = other;
+        draft.params["mono"] = 1.0f;
+        draft.params["glide"] = 0.4f;
+        Zarv::applyPatch (levelling, draft);
+        Zarv::Randomise::measure (levelling);
+    }
+}
+} // namespace
+
+class LfoMeasurement : public testing::TestWithParam<LfoCase>
+{
+};
+
+TEST_P (LfoMeasurement, IsTheSameOnAFreshProcessorAndAfterOtherSounds)
+{
+    const auto draft = lfoDraft (GetParam(), 4.0f);
+    ZarvProcessor freshLive;
+    auto& fresh = freshLive.getLevellingProcessor();
+    Zarv::applyPatch (fresh, draft);
+    const auto first = Zarv::Randomise::measure (fresh);
+    ASSERT_GT (first.levelDb, -60.0f);
+
+    ZarvProcessor usedLive;
+    auto& used = usedLive.getLevellingProcessor();
+    measureOtherSounds (used);
+    Zarv::applyPatch (used, draft);
+    const auto later = Zarv::Randomise::measure (used);
+    EXPECT_EQ (later.ok, first.ok);
+    EXPECT_EQ (later.levelDb, first.levelDb);
+    EXPECT_EQ (later.peak, first.peak);
+    EXPECT_EQ (later.brightnessDb, first.brightnessDb);
+
+    // And the same processor again, right after measuring the same sound.
+    const auto again = Zarv::Randomise::measure (used);
+    EXPECT_EQ (again.levelDb, first.levelDb);
+    EXPECT_EQ (again.peak, first.peak);
+    EXPECT_EQ (again.brightnessDb, first.brightnessDb);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryShape, LfoMeasurement,
+                          testing::Values (LfoCase{"Sine", 0, false}, LfoCase{"SineSynced", 0, true},
+                                           LfoCase{"Triangle", 1, false}, LfoCase{"TriangleSynced", 1, true},
+                                           LfoCase{"Random", 2, false}, LfoCase{"RandomSynced", 2, true}),
+                          [] (const testing::TestParamInfo<LfoCase>& info)
+                          { return std::string (info.param.name); });
+
 TEST_F (Levelling, AlreadyOnTargetIsNotCorrected)
 {
     auto draft = factoryDraft (1);

@@ -29,21 +29,30 @@ bool storesEverySample (const juce::AudioFormatReader& reader)
            format == juce::AiffAudioFormat().getFormatName();
 }
 
-// The framework's WAV and AIFF readers allocate a metadata chunk's declared size before reading
-// it: a few bytes of file can ask for 4 GiB. Every chunk but the samples must fit in the file; the
-// samples' own length is bounded when they are read.
-bool chunksFitTheFile (const juce::File& file)
+// What the chunk list of a WAV or AIFF file says, read before the framework's reader sees it.
+struct ChunkSurvey
 {
+    // The framework's WAV and AIFF readers allocate a metadata chunk's declared size before reading
+    // it: a few bytes of file can ask for 4 GiB. Every chunk but the samples must fit in the file.
+    bool chunksFit = true;
+    // Where the first sample chunk's samples begin; what the file holds after it bounds how many
+    // samples there really are, whatever the header claims. Unset for other formats.
+    std::optional<std::int64_t> samplesStart;
+};
+
+ChunkSurvey surveyChunks (const juce::File& file)
+{
+    ChunkSurvey survey;
     juce::FileInputStream stream (file);
     if (!stream.openedOk())
-        return true; // no reader will open it either
+        return survey; // no reader will open it either
     juce::BufferedInputStream in (stream, 4096);
 
     char id[4] = {};
     in.read (id, 4);
     const bool littleEndian = std::memcmp (id, "RIFF", 4) == 0 || std::memcmp (id, "RF64", 4) == 0;
     if (!littleEndian && std::memcmp (id, "FORM", 4) != 0)
-        return true;
+        return survey;
 
     const std::int64_t fileBytes = stream.getTotalLength();
     const auto readLength = [&in, littleEndian]
@@ -52,6 +61,7 @@ bool chunksFitTheFile (const juce::File& file)
     const std::int64_t end = std::memcmp (id, "RIFF", 4) == 0 || !littleEndian
                                  ? std::min (declaredEnd, fileBytes)
                                  : fileBytes; // RF64 keeps its sizes elsewhere
+    std::int64_t samplesStart = fileBytes;    // no sample chunk: no samples
     std::int64_t position = 12;
     while (position + 8 <= end)
     {
@@ -60,11 +70,21 @@ bool chunksFitTheFile (const juce::File& file)
         const std::int64_t length = readLength();
         position += 8;
         const bool samples = std::memcmp (id, littleEndian ? "data" : "SSND", 4) == 0;
-        if (!samples && length > fileBytes - position)
-            return false;
+        if (samples)
+        {
+            // An AIFF sample chunk begins with the offset of its first sample and a block size.
+            const std::int64_t start = littleEndian ? position : position + 8 + std::int32_t (readLength());
+            samplesStart = std::min (samplesStart, std::clamp<std::int64_t> (start, 0, fileBytes));
+        }
+        else if (length > fileBytes - position)
+        {
+            survey.chunksFit = false;
+            return survey;
+        }
         position += length + (length & 1);
     }
-    return true;
+    survey.samplesStart = samplesStart;
+    return survey;
 }
 
 // These readers decode 8, 16, 24 and 32 bits only. They accept headers with other sizes and then
@@ -81,13 +101,14 @@ bool hasReadableLayout (const juce::AudioFormatReader& reader)
 }
 
 std::int64_t samplesToRead (const juce::AudioFormatReader& reader, const juce::File& file,
-                            std::int64_t maxSamples)
+                            const ChunkSurvey& survey, std::int64_t maxSamples)
 {
     std::int64_t n = std::clamp<std::int64_t> (reader.lengthInSamples, 0, maxSamples);
     if (storesEverySample (reader))
     {
         const std::int64_t bytesPerFrame = std::int64_t (reader.bitsPerSample / 8) * reader.numChannels;
-        n = std::min<std::int64_t> (n, file.getSize() / bytesPerFrame);
+        const std::int64_t sampleBytes = file.getSize() - survey.samplesStart.value_or (0);
+        n = std::min<std::int64_t> (n, std::max<std::int64_t> (sampleBytes, 0) / bytesPerFrame);
     }
     return n;
 }
@@ -96,14 +117,15 @@ std::int64_t samplesToRead (const juce::AudioFormatReader& reader, const juce::F
 
 std::optional<MonoSound> readMonoSound (const juce::File& file, std::int64_t maxSamples)
 {
-    if (!chunksFitTheFile (file))
+    const auto survey = surveyChunks (file);
+    if (!survey.chunksFit)
         return std::nullopt;
     const auto reader = createReader (file);
     if (reader == nullptr || !hasReadableLayout (*reader))
         return std::nullopt;
 
     const int channels = int (reader->numChannels);
-    const std::int64_t n = samplesToRead (*reader, file, maxSamples);
+    const std::int64_t n = samplesToRead (*reader, file, survey, maxSamples);
     MonoSound sound;
     sound.sampleRate = reader->sampleRate;
     sound.samples.assign (size_t (n), 0.0f);

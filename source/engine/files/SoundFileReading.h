@@ -34,9 +34,10 @@ inline float saneSample (float x) noexcept
 
 // The first samples (at most maxSamples) of a file that one of the framework's basic formats
 // claims by its extension, channels averaged. Read block by block, so memory stays bounded by the
-// samples kept, and never more samples than the file's bytes can hold. Nothing when no format
-// reads the file, it has too many channels, its uncompressed samples are not 8, 16, 24 or 32 bits,
-// or a WAV or AIFF chunk other than the samples claims more bytes than the file has.
+// samples kept. A WAV or AIFF file gives no more samples than its bytes hold from the start of its
+// samples on, whatever length its header claims. Nothing when no format reads the file, it has too
+// many channels, its uncompressed samples are not 8, 16, 24 or 32 bits, or a WAV or AIFF chunk
+// other than the samples claims more bytes than the file has.
 std::optional<MonoSound> readMonoSound (const juce::File& file, std::int64_t maxSamples);
 
 } // namespace Zarv

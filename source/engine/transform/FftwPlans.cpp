@@ -18,6 +18,8 @@ struct Plans
 {
     std::array<fftwf_plan, kMaxFftOrder + 1> byOrder{};
     std::array<fftwf_plan, kMaxFftOrder + 1> interleavedByOrder{};
+    std::array<fftwf_plan, kMaxRealFftOrder + 1> realForwardByOrder{};
+    std::array<fftwf_plan, kMaxRealFftOrder + 1> realInverseByOrder{};
     bool complete = true;
 
     // FFTW's split-array transform has the negative exponent; handing it the imaginary parts as
@@ -47,6 +49,27 @@ struct Plans
                        interleavedByOrder[size_t (order)] != nullptr;
         }
         fftwf_free (buffers);
+        planRealTransforms();
+    }
+
+    // Made here with the others, because the planner must never run on two threads at once. A
+    // missing plan only means the analysis that asks for it works the slow way.
+    void planRealTransforms()
+    {
+        constexpr size_t kMaxRealPoints = size_t (1) << kMaxRealFftOrder;
+        float* in = fftwf_alloc_real (kMaxRealPoints + 2);
+        float* out = fftwf_alloc_real (kMaxRealPoints + 2);
+        if (in != nullptr && out != nullptr)
+            for (int order = 1; order <= kMaxRealFftOrder; ++order)
+            {
+                auto* bins = reinterpret_cast<fftwf_complex*> (out);
+                realForwardByOrder[size_t (order)] =
+                    fftwf_plan_dft_r2c_1d (1 << order, in, bins, FFTW_ESTIMATE);
+                realInverseByOrder[size_t (order)] = fftwf_plan_dft_c2r_1d (
+                    1 << order, reinterpret_cast<fftwf_complex*> (in), out, FFTW_ESTIMATE);
+            }
+        fftwf_free (in);
+        fftwf_free (out);
     }
     // The plans live as long as the process: a transform may still run while statics go.
 };
@@ -147,6 +170,29 @@ bool fftwInterleavedTransform (const float* in, float* out, int order) noexcept
                            reinterpret_cast<fftwf_complex*> (out));
     else
         executeInterleavedStaged (plan, in, out, order);
+    return true;
+}
+
+bool fftwRealForward (const float* in, float* out, int order) noexcept
+{
+    if (order < 1 || order > kMaxRealFftOrder || !alignedForPlans (in) || !alignedForPlans (out))
+        return false;
+    const fftwf_plan plan = plans().realForwardByOrder[size_t (order)];
+    if (plan == nullptr)
+        return false;
+    // An out-of-place real-to-complex plan leaves its input as it is (FFTW's default for this kind).
+    fftwf_execute_dft_r2c (plan, const_cast<float*> (in), reinterpret_cast<fftwf_complex*> (out));
+    return true;
+}
+
+bool fftwRealInverse (float* in, float* out, int order) noexcept
+{
+    if (order < 1 || order > kMaxRealFftOrder || !alignedForPlans (in) || !alignedForPlans (out))
+        return false;
+    const fftwf_plan plan = plans().realInverseByOrder[size_t (order)];
+    if (plan == nullptr)
+        return false;
+    fftwf_execute_dft_c2r (plan, reinterpret_cast<fftwf_complex*> (in), out);
     return true;
 }
 

@@ -73,7 +73,49 @@ void Engine::prepare (double newSampleRate)
     random = kRandomSeed;
     lfoPhase = 0.0;
     lfoValue = 0.0f;
+    lfoTarget = 0.0f;
     deferredLfoShape = -1;
+    forgetRenders();
+}
+
+// Everything else a render leaves behind goes back to what a new engine holds, so that what a
+// prepared engine plays depends on its settings, tables and maps alone: an offline measurement
+// must give the same figures whatever was rendered before it.
+void Engine::forgetRenders() noexcept
+{
+    for (auto& voice : voices)
+        voice.reset();
+    for (auto& voice : fadingVoices)
+        voice.reset();
+    fadeGain.fill (0.0f);
+
+    blockLeft.fill (0.0f);
+    blockRight.fill (0.0f);
+    blockIsSilent = false;
+    lastRange = -1.0f;
+    envelope = {};
+
+    std::fill (workRe.begin(), workRe.end(), 0.0f);
+    std::fill (workIm.begin(), workIm.end(), 0.0f);
+    magnitude.fill (0.0f);
+    for (auto* scratch : {&harmonicA, &harmonicB, &harmonicGain})
+        scratch->fill (0.0f);
+    rowGain.fill (0.0f);
+    partialLevel.fill (0.0f);
+    partialGain.fill (0.0f);
+    drawIndex.fill (0);
+    phaseDraws.fill (0u);
+    mixLeft.fill (0.0f);
+    mixRight.fill (0.0f);
+
+    // The display shows no voice until the next one starts.
+    publishedIdle = false;
+    for (auto& level : voiceLevel)
+        level.store (0.0f);
+    for (auto& held : voiceHeld)
+        held.store (false);
+    for (auto& position : framePos)
+        position.store (-1.0f);
 }
 
 std::uint32_t Engine::nextRandom() noexcept

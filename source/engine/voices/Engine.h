@@ -172,6 +172,7 @@ private:
         MapColumn column;
     };
 
+    void forgetRenders() noexcept;
     void renderInternalBlock() noexcept;
     void advanceLfo (double& phase, float& value, float& target) noexcept;
     void advanceLfoPhase (double& phase, float& target) noexcept;

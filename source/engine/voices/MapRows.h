@@ -32,6 +32,14 @@ public:
         return rows.data();
     }
 
+    // Forgets the reading held, so the next request works its rows out afresh.
+    void forget() noexcept
+    {
+        known = 0;
+        heldReading = {};
+        heldBase = 0.0f;
+    }
+
 private:
     std::vector<float> rows = std::vector<float> (kMaxPartials + 1, 0.0f);
     int known = 0; // rows 1..known hold the reading below

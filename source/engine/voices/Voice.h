@@ -59,6 +59,38 @@ struct Voice
         mapDir = 1.0f;
     }
 
+    // Back to a voice that never sounded, as a new engine has it; the stores keep their sizes, so
+    // nothing is allocated.
+    void reset() noexcept
+    {
+        active = gate = false;
+        note = ampStage = blockPhase = endCount = scanStage = 0;
+        velocity = pitch = targetPitch = mapPos = ampLevel = scanLevel = lfoValue = lfoTarget = 0.0f;
+        mapDir = 1.0f;
+        lfoPhase = 0.0;
+        framePos.fill (0.0f);
+        serial = 0;
+        frequencyKnown = false;
+        frequencyExponent = frequency = 0.0;
+        log2Frequency = 0.0f;
+        emptyCycles();
+        for (auto* slots : {&tonalSlots, &noiseSlots})
+            for (auto& pair : *slots)
+                for (auto& slot : pair)
+                {
+                    slot.mono = false;
+                    slot.gainLeft = slot.gainRight = 1.0f;
+                }
+        currentSlot.fill (0);
+        tonalFreq.fill (0.0);
+        noiseFreq.fill (0.0);
+        for (auto& inputs : tonalInputs)
+            inputs.fill (CycleInputs{});
+        for (auto* rows : {&harmonicRows, &noiseRows})
+            for (auto& store : *rows)
+                store.forget();
+    }
+
     // Every slot of every oscillator, both halves of the cross-fade, so that nothing of an
     // earlier note can sound in the next one; phases restart at 0.
     void emptyCycles() noexcept

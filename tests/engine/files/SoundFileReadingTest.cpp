@@ -135,6 +135,60 @@ TEST (SoundFileReading, UndecodableAiffAndWavLayoutsAreRefused)
     }
 }
 
+// A file cut short keeps the header of the whole one: only the samples it still holds are read,
+// and too few of them are refused as an empty file would be.
+TEST (SoundFileReading, TruncatedFilesGiveOnlyTheSamplesTheyHold)
+{
+    const auto samples = sineWave (8192, 37.0);
+    WavFixture pcm;
+    pcm.float32 = false;
+    pcm.samples = samples;
+    WavFixture stereoFloat;
+    stereoFloat.channels = 2;
+    stereoFloat.samples = interleave (samples, 2);
+    const auto wavPcm = wavBytes (pcm);                 // samples from byte 44
+    const auto wavStereo = wavBytes (stereoFloat);      // samples from byte 44, 8 bytes a frame
+    const auto aiff = aiffBytes (1, 8192, 16, samples); // samples from byte 54
+    const auto cut = [] (const juce::MemoryBlock& bytes, size_t size)
+    { return juce::MemoryBlock (bytes.getData(), size); };
+
+    struct Case
+    {
+        const char* label;
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        size_t samplesHeld;
+        const char* result; // the import's description, or its error
+    };
+    const Case cases[] = {
+        {"wavPcmOf60Bytes", "sixty.wav", cut (wavPcm, 60), 8, "a single cycle of 8 samples"},
+        {"wavPcmOf7Samples", "seven.wav", cut (wavPcm, 44 + 7 * 2 + 1), 7, "the file is empty"},
+        {"wavPcmLonger", "longer.wav", cut (wavPcm, 44 + 5000 * 2), 5000,
+         "a sound, cut into 64 frames (64 with a clear pitch)"},
+        {"wavStereoFloatOf3Frames", "three.wav", cut (wavStereo, 44 + 3 * 8 + 6), 3, "the file is empty"},
+        {"wavStereoFloatOf100Frames", "hundred.wav", cut (wavStereo, 44 + 100 * 8), 100,
+         "a single cycle of 100 samples"},
+        {"aiffOf6Samples", "six.aif", cut (aiff, 54 + 6 * 2), 6, "the file is empty"},
+        {"aiffOf300Samples", "three hundred.aif", cut (aiff, 54 + 300 * 2 + 1), 300,
+         "a single cycle of 300 samples"},
+        {"aiffHeaderOnly", "header.aif", cut (aiff, 54), 0, "the file is empty"},
+    };
+    TempFolder folder;
+    for (const auto& c : cases)
+    {
+        const auto file = folder.write (c.fileName, c.bytes);
+        const auto sound = Zarv::readMonoSound (file, 2880000);
+        ASSERT_TRUE (sound.has_value()) << c.label;
+        ASSERT_EQ (sound->samples.size(), c.samplesHeld) << c.label;
+        for (size_t i = 0; i < c.samplesHeld; ++i)
+            ASSERT_NEAR (sound->samples[i], samples[i], 1.0e-4f) << c.label << " at " << i;
+
+        const auto result = Zarv::readWavetableFile (file);
+        EXPECT_EQ (result.error.isEmpty() ? result.description : result.error, juce::String (c.result))
+            << c.label;
+    }
+}
+
 TEST (SoundFileReading, ChannelsAreAveragedInBlocks)
 {
     TempFolder folder;
