@@ -14,7 +14,8 @@ here=$(dirname "$0")
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+# A DESTDIR in the environment would move the whole install below it.
+DESTDIR='' "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
 fail() {
     echo "$1" >&2
