@@ -20,10 +20,12 @@ timeout 600 cmake -S . -B "$build" -G Ninja -Wno-dev \
     -DZARV_WINE_EXPECT_SOUND="${ZARV_WINE_EXPECT_SOUND:-ON}" >/dev/null
 timeout 3600 cmake --build "$build" -j "$jobs"
 compiled=$((SECONDS - started - libraries))
+cmake --install "$build" >/dev/null
 
 artefacts="$build/plugin/Zarv_artefacts/Release"
 echo "windows: zarv-win  $artefacts/Standalone/Zarv.exe"
 echo "windows: zarv-vst3 $artefacts/VST3/Zarv.vst3"
+echo "windows: both installed in $build/Zarv-windows-x64"
 echo "windows: libraries ${libraries} s, cross build ${compiled} s"
 
 # The Wine tests come last, so their summary closes the output.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,14 @@ namespace
 constexpr const char* kUri = "urn:velkori:zarv";
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlock = 512;
+
+// The folder of bundles to load: the build's own, or another copy of it (an installed one) named
+// by ZARV_TEST_LV2_PATH.
+std::string lv2Path()
+{
+    const char* other = std::getenv ("ZARV_TEST_LV2_PATH");
+    return other != nullptr && *other != '\0' ? other : ZARV_LV2_PATH;
+}
 
 // A state that selects a factory program by number, as the bundle's own presets do.
 std::string programState (int program)
@@ -48,7 +57,7 @@ bool allFiniteWithinUnity (const std::vector<float>& samples)
 
 TEST (Lv2Plugin, FoundWithItsIdentity)
 {
-    Lv2TestHost host (ZARV_LV2_PATH, kUri);
+    Lv2TestHost host (lv2Path(), kUri);
     ASSERT_TRUE (host.foundPlugin());
     EXPECT_EQ (host.pluginName(), "Zarv");
     EXPECT_EQ (host.numAudioOutputs(), 2);
@@ -56,7 +65,7 @@ TEST (Lv2Plugin, FoundWithItsIdentity)
 
 TEST (Lv2Plugin, InstantiatesAndRunsWithMidi)
 {
-    Lv2TestHost host (ZARV_LV2_PATH, kUri);
+    Lv2TestHost host (lv2Path(), kUri);
     ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
 
     host.render (int (kSampleRate / 2), {Lv2TestHost::noteOn (0, 60, 100), Lv2TestHost::noteOff (12000, 60)});
@@ -70,7 +79,7 @@ TEST (Lv2Plugin, InstantiatesAndRunsWithMidi)
 
 TEST (Lv2Plugin, RunsWithShortAndUnevenBlocks)
 {
-    Lv2TestHost host (ZARV_LV2_PATH, kUri);
+    Lv2TestHost host (lv2Path(), kUri);
     ASSERT_TRUE (host.instantiate (44100.0, 256));
     for (int frames : {1, 7, 256, 100, 0, 255})
         host.run (frames, {Lv2TestHost::noteOn (0, 48, 90)});
@@ -80,7 +89,7 @@ TEST (Lv2Plugin, RunsWithShortAndUnevenBlocks)
 
 TEST (Lv2Plugin, StateAndPresetsReachTheHost)
 {
-    Lv2TestHost host (ZARV_LV2_PATH, kUri);
+    Lv2TestHost host (lv2Path(), kUri);
     ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
     EXPECT_FALSE (host.presetUris().empty());
 
@@ -88,7 +97,7 @@ TEST (Lv2Plugin, StateAndPresetsReachTheHost)
     ASSERT_FALSE (saved.empty());
     EXPECT_NE (saved.find ("urn:velkori:zarv"), std::string::npos);
 
-    Lv2TestHost other (ZARV_LV2_PATH, kUri);
+    Lv2TestHost other (lv2Path(), kUri);
     ASSERT_TRUE (other.instantiate (kSampleRate, kBlock));
     EXPECT_TRUE (other.restoreState (saved));
     EXPECT_TRUE (other.applyPreset (host.presetUris().front()));
@@ -129,11 +138,11 @@ void checkPlays (Lv2TestHost& host, const std::string& what)
 
 TEST (Lv2Plugin, EveryPresetPlays)
 {
-    const auto presets = Lv2TestHost (ZARV_LV2_PATH, kUri).presetUris();
+    const auto presets = Lv2TestHost (lv2Path(), kUri).presetUris();
     ASSERT_EQ (presets.size(), size_t (12));
     for (const auto& preset : presets)
     {
-        Lv2TestHost host (ZARV_LV2_PATH, kUri);
+        Lv2TestHost host (lv2Path(), kUri);
         ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
         ASSERT_TRUE (host.applyPreset (preset));
         checkPlays (host, preset);
@@ -145,7 +154,7 @@ TEST (Lv2Plugin, ProgramsChosenByNumberPlay)
     std::vector<std::vector<float>> heard;
     for (int program : {0, 3, 11})
     {
-        Lv2TestHost host (ZARV_LV2_PATH, kUri);
+        Lv2TestHost host (lv2Path(), kUri);
         ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
         ASSERT_TRUE (host.restoreState (programState (program)));
         checkPlays (host, "program " + std::to_string (program));
@@ -169,7 +178,7 @@ TEST (Lv2Plugin, EditedParametersSurviveSaveAndRestore)
         return std::make_pair (host.output (0), host.output (1));
     };
 
-    Lv2TestHost edited (ZARV_LV2_PATH, kUri);
+    Lv2TestHost edited (lv2Path(), kUri);
     ASSERT_TRUE (edited.instantiate (kSampleRate, kBlock));
     ASSERT_TRUE (edited.restoreState (programState (4)));
     const std::pair<const char*, float> edits[]{{"atk", 0.2f},      {"sus", 0.3f},     {"gOn", 1.0f},
@@ -182,13 +191,13 @@ TEST (Lv2Plugin, EditedParametersSurviveSaveAndRestore)
     const auto saved = edited.saveState();
     ASSERT_FALSE (saved.empty());
 
-    Lv2TestHost restored (ZARV_LV2_PATH, kUri);
+    Lv2TestHost restored (lv2Path(), kUri);
     ASSERT_TRUE (restored.instantiate (kSampleRate, kBlock));
     ASSERT_TRUE (restored.restoreState (saved));
     for (int i = 0; i < settleBlocks; ++i)
         restored.run (kBlock);
 
-    Lv2TestHost unedited (ZARV_LV2_PATH, kUri);
+    Lv2TestHost unedited (lv2Path(), kUri);
     ASSERT_TRUE (unedited.instantiate (kSampleRate, kBlock));
     ASSERT_TRUE (unedited.restoreState (programState (4)));
     for (int i = 0; i < settleBlocks; ++i)
@@ -254,7 +263,7 @@ TEST (Lv2Plugin, DamagedStateTextIsRefusedAndTheSoundKept)
     for (const std::string text : {"-5.AAAA", "99999999999999999999.AAAA", "4000000000.AAAA"})
     {
         SCOPED_TRACE (text);
-        Lv2TestHost host (ZARV_LV2_PATH, kUri);
+        Lv2TestHost host (lv2Path(), kUri);
         prepareEditedHost (host);
         const auto before = host.saveState();
 
@@ -276,7 +285,7 @@ TEST (Lv2Plugin, StateCorpusThroughTheHostsRestore)
     std::sort (files.begin(), files.end());
     ASSERT_GE (files.size(), size_t (30));
 
-    Lv2TestHost host (ZARV_LV2_PATH, kUri);
+    Lv2TestHost host (lv2Path(), kUri);
     ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
     for (const auto& file : files)
     {
@@ -294,7 +303,7 @@ TEST (Lv2Plugin, StateCorpusThroughTheHostsRestore)
 // after a restore or a program change and whenever the host asks with patch:Get.
 TEST (Lv2Plugin, AnnouncesEveryValueWhereHostsExpectIt)
 {
-    Lv2TestHost edited (ZARV_LV2_PATH, kUri);
+    Lv2TestHost edited (lv2Path(), kUri);
     ASSERT_TRUE (edited.instantiate (kSampleRate, kBlock));
     edited.run (kBlock);
     const auto atInstantiation = edited.receivedValues();
@@ -312,7 +321,7 @@ TEST (Lv2Plugin, AnnouncesEveryValueWhereHostsExpectIt)
     EXPECT_FLOAT_EQ (editedValues.at (std::string (kUri) + ":atk"), 0.4f);
     EXPECT_FLOAT_EQ (editedValues.at (std::string (kUri) + ":rOct"), 1.0f);
 
-    Lv2TestHost restored (ZARV_LV2_PATH, kUri);
+    Lv2TestHost restored (lv2Path(), kUri);
     ASSERT_TRUE (restored.instantiate (kSampleRate, kBlock));
     restored.run (kBlock);
     restored.clearReceivedValues();
@@ -336,7 +345,7 @@ TEST (Lv2Plugin, AnnouncesEveryValueWhereHostsExpectIt)
 // framework's event buffer are run without a heap allocation, and the burst's notes all sound.
 TEST (Lv2Plugin, RunsWithoutAllocatingUnderAHost)
 {
-    Lv2TestHost host (ZARV_LV2_PATH, kUri);
+    Lv2TestHost host (lv2Path(), kUri);
     ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
     host.run (kBlock, {Lv2TestHost::noteOn (0, 60, 100)});
     host.run (kBlock);
