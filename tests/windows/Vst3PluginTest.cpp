@@ -299,6 +299,9 @@ TEST_F (ZarvVst3Editor, ProgramChangeRepaintsTheProgramBoxWithinASecond)
                                                     kProgramBoxHeight);
     }
     EXPECT_TRUE (repainted) << "the program box still shows the old program a second later";
+    std::cout << "[ repaint  ] program box seen changed after "
+              << std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - changed).count()
+              << " ms\n";
 }
 } // namespace
 } // namespace Zarv::Testing
