@@ -11,7 +11,7 @@ packages=(
     libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     liblilv-dev lilv-utils lv2-dev
-    xvfb xauth x11-utils x11-apps netpbm python3
+    xvfb xauth x11-utils x11-apps netpbm python3 xdotool
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
     wine wine64 dpkg-dev googletest
 )

@@ -2,6 +2,8 @@
 // the processor.
 #include "editor/ZarvEditor.h"
 
+#include "editor/RunsUnderWine.h"
+
 #include <cmath>
 
 namespace
@@ -103,6 +105,14 @@ void ZarvEditor::timerCallback()
     };
     follow (bendWheel, processor.pitchBend.load());
     follow (modWheel, processor.modWheel.load());
+
+    // The framework's Windows windows hand their queued repaints to the system only on a vertical
+    // blank, which they wait for through a call Wine leaves unimplemented: under Wine nothing would
+    // repaint after the first picture. This tick sends them instead, for every window of the
+    // plug-in (the editor's, and its menus and dialogs).
+    if (Zarv::runsUnderWine())
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+            juce::ComponentPeer::getPeer (i)->performAnyPendingRepaintsNow();
 }
 
 void ZarvEditor::openWaveEditor (int oscillator)

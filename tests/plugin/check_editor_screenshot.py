@@ -4,7 +4,9 @@
 The editor is found by its red swatch (pure red with the green and blue swatches beside it, so red
 painted on the map cannot mislead it), so the check does not depend on where the window manager put
 the window or how tall its title bar is.
-Usage: check_editor_screenshot.py SCREENSHOT.ppm
+With --at, the editor must be found exactly there: a screenshot of a plug-in's view alone has the
+editor at its origin (--at 0,0).
+Usage: check_editor_screenshot.py SCREENSHOT.ppm [--at X,Y]
 """
 import sys
 
@@ -100,9 +102,18 @@ def find_origin(picture):
 
 
 def main():
-    picture = Picture(sys.argv[1])
+    arguments = sys.argv[1:]
+    expected_origin = None
+    if len(arguments) == 3 and arguments[1] == "--at":
+        expected_origin = tuple(int(v) for v in arguments[2].split(","))
+        del arguments[1:]
+    if len(arguments) != 1:
+        raise SystemExit("usage: check_editor_screenshot.py SCREENSHOT.ppm [--at X,Y]")
+    picture = Picture(arguments[0])
     origin = find_origin(picture)
     failures = []
+    if expected_origin is not None and origin != expected_origin:
+        failures.append("editor at (%d, %d), expected at (%d, %d)" % (origin + expected_origin))
 
     def expect(name, x, y, colour, tolerance=0):
         got = picture.at(origin[0] + x, origin[1] + y)

@@ -2,17 +2,27 @@
 #define INIT_CLASS_IID
 #include "Vst3TestHost.h"
 
+#include "Vst3EditorWindow.h"
+#include "Vst3HostObject.h"
+
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Zarv::Testing
 {
@@ -59,25 +69,6 @@ std::wstring libraryPath (const std::string& bundlePath)
     return path + L"\\Contents\\x86_64-win\\" + name;
 }
 
-// Objects of the host live as long as the host; their reference counts do not own them.
-template<typename Interface>
-class HostObject : public Interface
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Interface::iid))
-        {
-            *object = this;
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
 class HostApplication final : public HostObject<IHostApplication>
 {
 public:
@@ -93,6 +84,63 @@ public:
         *object = nullptr;
         return kNotImplemented;
     }
+};
+
+// Takes the edits the editor makes; the host has no automation to write them to.
+class ComponentHandler final : public HostObject<IComponentHandler>
+{
+public:
+    tresult PLUGIN_API beginEdit (ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (ParamID, ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
+};
+
+// The component's state on its way to the controller.
+class MemoryStream final : public HostObject<IBStream>
+{
+public:
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto count =
+            std::clamp<int64> (static_cast<int64> (bytes.size()) - position, 0, std::max (numBytes, 0));
+        std::memcpy (buffer, bytes.data() + position, static_cast<size_t> (count));
+        position += count;
+        if (numBytesRead != nullptr)
+            *numBytesRead = static_cast<int32> (count);
+        return kResultOk;
+    }
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        const auto count = std::max (numBytes, 0);
+        if (bytes.size() < static_cast<size_t> (position + count))
+            bytes.resize (static_cast<size_t> (position + count));
+        std::memcpy (bytes.data() + position, buffer, static_cast<size_t> (count));
+        position += count;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = count;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek (int64 offset, int32 mode, int64* result) override
+    {
+        const auto from = mode == kIBSeekCur   ? position
+                          : mode == kIBSeekEnd ? static_cast<int64> (bytes.size())
+                                               : 0;
+        position = std::max<int64> (0, from + offset);
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell (int64* result) override
+    {
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+
+private:
+    std::vector<char> bytes;
+    int64 position = 0;
 };
 
 class EventList final : public HostObject<IEventList>
@@ -162,8 +210,27 @@ struct Vst3TestHost::Component
     ProcessContext context{};
     std::vector<std::vector<float>> channels;
 
+    ComponentHandler handler;
+    IEditController* controller = nullptr;
+    IConnectionPoint *componentPoint = nullptr, *controllerPoint = nullptr;
+    bool controllerInitialised = false;
+
     ~Component()
     {
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        for (auto* point : {componentPoint, controllerPoint})
+            if (point != nullptr)
+                point->release();
+        if (controller != nullptr)
+        {
+            if (controllerInitialised)
+                controller->terminate();
+            controller->release();
+        }
         if (processing)
             processor->setProcessing (false);
         if (active)
@@ -327,5 +394,92 @@ std::vector<std::vector<float>> Vst3TestHost::process (int numSamples, const std
         failure = "process failed";
     c.context.projectTimeSamples += numSamples;
     return c.channels;
+}
+
+bool Vst3TestHost::startController()
+{
+    if (component == nullptr)
+        return failure = "no component to control", false;
+    auto& c = *component;
+    TUID controllerClass{};
+    if (c.component->getControllerClassId (controllerClass) != kResultOk)
+        return failure = "the component names no controller class", false;
+    void* object = nullptr;
+    if (module->factory->createInstance (controllerClass, IEditController::iid, &object) != kResultOk ||
+        object == nullptr)
+        return failure = "the factory created no controller", false;
+    c.controller = static_cast<IEditController*> (object);
+    if (c.controller->initialize (&c.host) != kResultOk)
+        return failure = "the controller's initialize failed", false;
+    c.controllerInitialised = true;
+    c.controller->setComponentHandler (&c.handler);
+
+    // Component and controller talk through their connection points, each told of the other.
+    if (c.component->queryInterface (IConnectionPoint::iid, reinterpret_cast<void**> (&c.componentPoint)) !=
+            kResultOk ||
+        c.controller->queryInterface (IConnectionPoint::iid, reinterpret_cast<void**> (&c.controllerPoint)) !=
+            kResultOk)
+        return failure = "component or controller has no connection point", false;
+    if (c.componentPoint->connect (c.controllerPoint) != kResultOk ||
+        c.controllerPoint->connect (c.componentPoint) != kResultOk)
+        return failure = "component and controller did not connect", false;
+
+    // The controller starts from the component's state, as it does in every host.
+    MemoryStream state;
+    if (c.component->getState (&state) != kResultOk)
+        return failure = "the component gave no state", false;
+    state.seek (0, IBStream::kIBSeekSet, nullptr);
+    // Whether a controller keeps anything of it is its own business: no answer is an error.
+    c.controller->setComponentState (&state);
+    return true;
+}
+
+std::unique_ptr<Vst3EditorWindow> Vst3TestHost::openEditor()
+{
+    IPlugView* view = nullptr;
+    if (component != nullptr && component->controller != nullptr)
+        view = component->controller->createView (ViewType::kEditor);
+    return std::make_unique<Vst3EditorWindow> (view);
+}
+
+namespace
+{
+// The controller's parameter that selects a program, if it has one, and its number of steps.
+std::pair<ParamID, int32> programParameter (IEditController& controller)
+{
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        ParameterInfo info{};
+        if (controller.getParameterInfo (i, info) == kResultOk &&
+            (info.flags & ParameterInfo::kIsProgramChange) != 0)
+            return {info.id, info.stepCount};
+    }
+    return {0, 0};
+}
+} // namespace
+
+int Vst3TestHost::numPrograms() const
+{
+    if (component == nullptr || component->controller == nullptr)
+        return 0;
+    const auto steps = programParameter (*component->controller).second;
+    return steps > 0 ? steps + 1 : 0;
+}
+
+int Vst3TestHost::currentProgram() const
+{
+    if (numPrograms() == 0)
+        return -1;
+    const auto [id, steps] = programParameter (*component->controller);
+    return static_cast<int> (std::lround (component->controller->getParamNormalized (id) * steps));
+}
+
+bool Vst3TestHost::selectProgram (int index)
+{
+    if (index < 0 || index >= numPrograms())
+        return false;
+    const auto [id, steps] = programParameter (*component->controller);
+    return component->controller->setParamNormalized (id, static_cast<ParamValue> (index) / steps) ==
+           kResultOk;
 }
 } // namespace Zarv::Testing

@@ -1,5 +1,8 @@
-// A small Windows VST3 host that loads a plug-in bundle, reads its factory and renders notes.
+// A small Windows VST3 host that loads a plug-in bundle, reads its factory, renders notes and opens
+// the plug-in's editor.
 #pragma once
+
+#include "Vst3EditorWindow.h"
 
 #include <memory>
 #include <string>
@@ -45,8 +48,20 @@ public:
     int numOutputBuses() const;
     std::string outputBusName() const;
 
-    // Renders one block of numSamples; returns the output channels.
+    // Renders one block of numSamples; returns the output channels. Another thread than the one
+    // that drives the controller may call it, as a host's audio thread does.
     std::vector<std::vector<float>> process (int numSamples, const std::vector<Vst3Note>& notes);
+
+    // Creates the started component's edit controller, initialises it, connects the two and hands
+    // the controller the component's state.
+    bool startController();
+    // The controller's editor view in a window of its own (its error() says what failed).
+    std::unique_ptr<Vst3EditorWindow> openEditor();
+
+    // Programs as the controller's program parameter offers them, changed as a host does it.
+    int numPrograms() const;
+    int currentProgram() const;
+    bool selectProgram (int index);
 
 private:
     struct Module;

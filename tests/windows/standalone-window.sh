@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Starts a Windows standalone program under Wine on its own X server and checks that it
 # shows a top-level window with the given title and keeps running for the given seconds.
-#   standalone-window.sh PREFIX PROGRAM TITLE SECONDS [SCREEN CHECKER [KEEP.ppm]]
+#   standalone-window.sh PREFIX PROGRAM TITLE SECONDS [SCREEN CHECKER [KEEP.ppm [--click-next]]]
 # With SCREEN (WIDTHxHEIGHT, else 1280x1024) and CHECKER, a screenshot of the whole screen taken
-# once the window has painted must pass `python3 CHECKER SCREENSHOT.ppm`; KEEP keeps the last one.
+# once the window has painted must pass `python3 CHECKER SCREENSHOT.ppm`; KEEP (may be "") keeps
+# the last one. --click-next then clicks the editor's next-program button with the X pointer and
+# requires the program box to show something else on the screen within a second.
 set -uo pipefail
 export WINEPREFIX="$1" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-program="$2" title="$3" seconds="$4" screen="${5:-1280x1024}" checker="${6:-}" keep="${7:-}"
+program="$2" title="$3" seconds="$4" screen="${5:-1280x1024}" checker="${6:-}" keep="${7:-}" click="${8:-}"
 work="$(mktemp -d)"
 xvfb=0 app=0
 
@@ -65,6 +67,31 @@ if [[ -n "$checker" ]]; then
         sleep 3
     done
     cat "$work/check.log"
+fi
+
+# The next-program button and the program box inside its border, in the editor's own coordinates.
+nextButton=(897 43) programBox=(684 33 192 20)
+if [[ "$click" == "--click-next" ]]; then
+    read -r x y < <(sed -n 's/^editor found at (\([0-9-]*\), \([0-9-]*\)).*/\1 \2/p' "$work/check.log")
+    [[ -n "${x:-}" ]] || fail "the checker did not say where the editor is"
+    cp "$work/screen.ppm" "$work/before.ppm"
+    timeout 10 xdotool mousemove $((x + nextButton[0])) $((y + nextButton[1])) click 1 ||
+        fail "xdotool could not click"
+    clicked=$(date +%s%N)
+    # A screenshot counts when it was taken within the second; converting and comparing it may
+    # take longer on a busy machine.
+    changed=0
+    while (($(date +%s%N) - clicked < 1000000000)); do
+        taken=$(date +%s%N)
+        screenshot || fail "no screenshot"
+        if python3 "$(dirname "$0")/region_changed.py" "$work/before.ppm" "$work/screen.ppm" \
+            $((x + programBox[0])) $((y + programBox[1])) "${programBox[2]}" "${programBox[3]}"; then
+            changed=1
+            break
+        fi
+    done
+    ((changed)) || fail "the program box still shows the old program a second after the click on \">\""
+    echo "standalone-window: the program box shows the change on a screenshot taken $(((taken - clicked) / 1000000)) ms after the click"
 fi
 
 sleep "$seconds"
