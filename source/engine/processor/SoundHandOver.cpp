@@ -83,10 +83,10 @@ void ZarvProcessor::replaceSound (Zarv::SoundParts&& parts)
     // A sound handed over earlier goes in first, so that it never lands on top of this newer one
     // and the parts this one lacks come from it.
     installHandedOverSound();
-    installSound (std::move (parts), true);
+    installSound (std::move (parts));
 }
 
-void ZarvProcessor::installSound (Zarv::SoundParts&& parts, bool releaseVoices)
+void ZarvProcessor::installSound (Zarv::SoundParts&& parts)
 {
     const ScopedSoundChange change (*this);
     if (parts.map)
@@ -105,8 +105,7 @@ void ZarvProcessor::installSound (Zarv::SoundParts&& parts, bool releaseVoices)
     mapRedo.clear();
     updateChannelMaps();
     updateTables();
-    if (releaseVoices)
-        patchChanged.exchange (true);
+    patchChanged.exchange (true);
 }
 
 void ZarvProcessor::handOverSound (Zarv::SoundParts&& parts)

@@ -60,7 +60,7 @@ ZarvProcessor::ZarvProcessor()
     // first program goes straight into the members.
     constexpr int kFirstProgram = 1;
     applyProgramParameters (kFirstProgram);
-    installSound (makeProgramSound (kFirstProgram), true);
+    installSound (makeProgramSound (kFirstProgram));
 }
 
 ZarvProcessor::~ZarvProcessor()

@@ -21,7 +21,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -247,15 +246,14 @@ private:
     {
         mapPart = 1,
         tablesPart = 2,
-        namePart = 4,
-        allParts = 7
+        namePart = 4
     };
     static bool onMessageThread();
     void applyProgramParameters (int index);
     Zarv::SoundParts makeProgramSound (int index);
     // Replaces the sound's parts on the message thread, or hands them over from any other thread.
     void replaceSound (Zarv::SoundParts&& parts);
-    void installSound (Zarv::SoundParts&& parts, bool releaseVoices);
+    void installSound (Zarv::SoundParts&& parts);
     void handOverSound (Zarv::SoundParts&& parts);
     void installHandedOverSound(); // message thread
     void handleAsyncUpdate() override;
