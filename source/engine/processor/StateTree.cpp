@@ -3,6 +3,7 @@
 #include "engine/sounds/BuiltInSounds.h"
 #include "engine/state/SafeBase64.h"
 #include "engine/state/StateXmlCheck.h"
+#include "engine/state/StoredNumber.h"
 #include "engine/state/TableCodec.h"
 #include "map/MapPicture.h"
 #include "map/PngDecoder.h"
@@ -149,19 +150,25 @@ RestoredSound readSound (const juce::ValueTree& root)
     return sound;
 }
 
-// A stored parameter value that is not a finite number becomes the parameter's default, so
-// neither the sound nor the host ever sees it.
-void replaceNonFiniteParameterValues (juce::ValueTree& root, juce::AudioProcessorValueTreeState& parameters)
+// A stored parameter value that is not a finite number, or text that is not a plain decimal
+// number, becomes the parameter's default, so neither the sound, the host nor the framework's
+// text-to-number parser (which the parameter tree uses on every value it takes) ever sees it.
+void replaceUnreadableParameterValues (juce::ValueTree& root, juce::AudioProcessorValueTreeState& parameters)
 {
     for (auto child : root)
     {
         if (!child.hasProperty (kParameterValueProperty))
             continue;
         auto* parameter = parameters.getParameter (child[kParameterIdProperty].toString());
-        if (parameter == nullptr || std::isfinite (float (child[kParameterValueProperty])))
+        if (parameter == nullptr)
             continue;
-        child.setProperty (kParameterValueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()),
-                           nullptr);
+        const auto number = Zarv::readStoredNumber (child[kParameterValueProperty]);
+        const float value = number ? float (*number) : 0.0f;
+        if (number && std::isfinite (value))
+            child.setProperty (kParameterValueProperty, value, nullptr);
+        else
+            child.setProperty (kParameterValueProperty,
+                               parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
     }
 }
 
@@ -200,7 +207,7 @@ void ZarvProcessor::applyStateTree (const juce::ValueTree& tree)
     auto sound = readSound (copy);
     removeChildrenOfType (copy, kMapType);
     removeChildrenOfType (copy, kTablesType);
-    replaceNonFiniteParameterValues (copy, apvts);
+    replaceUnreadableParameterValues (copy, apvts);
     const int program = juce::jlimit (0, getNumPrograms() - 1, int (copy.getProperty (kProgramProperty, 0)));
     const auto name = copy.getProperty (kPatchNameProperty, juce::String()).toString();
 
