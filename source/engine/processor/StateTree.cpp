@@ -252,6 +252,7 @@ void ZarvProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZarvProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    stateRefused = true; // until the state is applied
     if (data == nullptr || sizeInBytes <= kStateHeaderBytes)
         return;
 
@@ -265,5 +266,8 @@ void ZarvProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml != nullptr && xml->getTagName() == apvts.state.getType().toString() &&
         Zarv::binaryAttributesAreSafe (*xml, Zarv::kMaxPluginStateBytes))
+    {
         applyStateTree (juce::ValueTree::fromXml (*xml));
+        stateRefused = false;
+    }
 }

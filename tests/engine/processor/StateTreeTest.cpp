@@ -470,6 +470,10 @@ TEST_P (DamagedBlockTest, IsIgnoredOrAppliedWhole)
         EXPECT_TRUE (p.createStateTree().isEquivalentTo (before));
     else
         EXPECT_TRUE (p.createStateTree().isEquivalentTo (source.createStateTree()));
+    EXPECT_EQ (p.lastStateWasRefused(), GetParam().ignored);
+
+    restore (p, stateOf (source)); // a whole state after a refused one is taken again
+    EXPECT_FALSE (p.lastStateWasRefused());
 }
 
 INSTANTIATE_TEST_SUITE_P (StateTree, DamagedBlockTest, testing::ValuesIn (damagedBlocks()),
