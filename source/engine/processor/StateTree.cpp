@@ -151,8 +151,9 @@ RestoredSound readSound (const juce::ValueTree& root)
 }
 
 // A stored parameter value that is not a finite number, or text that is not a plain decimal
-// number, becomes the parameter's default, so neither the sound, the host nor the framework's
-// text-to-number parser (which the parameter tree uses on every value it takes) ever sees it.
+// number, becomes the parameter's default, so neither the sound nor the host ever sees it. Every
+// value is handed on as a number: the parameter tree would otherwise parse stored text itself,
+// with the framework's parser that damaged text misleads.
 void replaceUnreadableParameterValues (juce::ValueTree& root, juce::AudioProcessorValueTreeState& parameters)
 {
     for (auto child : root)
