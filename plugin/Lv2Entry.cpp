@@ -7,9 +7,13 @@
 // - every parameter value is announced to the host after instantiation, after a restore and when
 //   the host asks with patch:Get, so hosts show the values the plug-in holds;
 // - blocks that carry more MIDI than the framework's event buffer holds are run in parts, so the
-//   audio thread never grows that buffer.
+//   audio thread never grows that buffer;
+// - a restore that the processor refused is reported to the host as refused;
+// - every UI is known to the instance it shows, so an instance freed while its UI is open closes
+//   that UI's editor first, and the UI's later cleanup touches nothing freed.
 #include "Lv2Blocks.h"
 
+#include "engine/processor/ZarvProcessor.h"
 #include "engine/state/SafeBase64.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,14 +23,18 @@
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 // The framework's descriptors under the names given to them at build time.
@@ -92,6 +100,20 @@ struct HostParameter
     juce::AudioProcessorParameter* parameter;
 };
 
+struct Instance;
+
+// One UI as the host knows it. The framework's UI holds the editor and a pointer to the framework's
+// plug-in instance; `inner` is emptied once that UI is closed, whoever closed it.
+struct Ui
+{
+    LV2UI_Handle inner = nullptr;
+    Instance* owner = nullptr; // empty once the instance is gone
+};
+
+// Guards every Ui's links and every instance's list of UIs: a host may free an instance on
+// another thread than the one its UI runs on.
+std::mutex uiLinks;
+
 struct Instance
 {
     Instance (LV2_Handle innerHandle, juce::AudioProcessor& p, const LV2_URID_Map& m)
@@ -123,6 +145,12 @@ struct Instance
     std::atomic<bool> announceRequested{true};
     std::size_t nextToAnnounce = 0;
     bool announcing = false;
+
+    // The UIs open on this instance (guarded by uiLinks).
+    std::vector<Ui*> uis;
+    // Freed by the host while a UI was open off the message thread: the instance stays until that
+    // UI's cleanup, so the editor never outlives its processor.
+    bool freedByHost = false;
 };
 
 Instance& instanceOf (LV2_Handle handle)
@@ -196,8 +224,16 @@ void announceValues (Instance& self, std::uint32_t capacity)
 }
 
 //==============================================================================
-// False when the state holds a text that the framework's decoder must not be given.
-bool stateTextIsSafe (const Instance& self, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+// What the framework's restore will read from a host's saved state.
+enum class SavedState
+{
+    program,     // a program number; the text is never read
+    text,        // a state text, given to the processor
+    damagedText, // a text that the framework's decoder must not be given
+    other,       // nothing the framework takes: it refuses the state itself
+};
+
+SavedState savedStateOf (const Instance& self, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
     std::size_t size = 0;
     std::uint32_t type = 0;
@@ -206,15 +242,22 @@ bool stateTextIsSafe (const Instance& self, LV2_State_Retrieve_Function retrieve
     // The framework takes a program number first and then never reads the text.
     if (retrieve (handle, self.ids.program, &size, &type, &flags) != nullptr && type == self.ids.atomInt &&
         size == sizeof (std::int32_t))
-        return true;
+        return SavedState::program;
 
     const auto* data = retrieve (handle, self.ids.state, &size, &type, &flags);
     if (data == nullptr || type != self.ids.atomString)
-        return true; // refused by the framework itself
+        return SavedState::other;
 
     // The same text the framework builds from the bytes.
     const juce::String text (static_cast<const char*> (data), size);
-    return Zarv::isSafeBase64Text (text, Zarv::kMaxPluginStateBytes);
+    return Zarv::isSafeBase64Text (text, Zarv::kMaxPluginStateBytes) ? SavedState::text
+                                                                     : SavedState::damagedText;
+}
+
+bool processorRefusedLastState (const Instance& self)
+{
+    const auto* zarv = dynamic_cast<const ZarvProcessor*> (&self.processor);
+    return zarv != nullptr && zarv->lastStateWasRefused();
 }
 
 LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve,
@@ -222,10 +265,15 @@ LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retriev
                           const LV2_Feature* const* features)
 {
     auto& self = instanceOf (handle);
-    if (!stateTextIsSafe (self, retrieve, stateHandle))
+    const auto saved = savedStateOf (self, retrieve, stateHandle);
+    if (saved == SavedState::damagedText)
         return LV2_STATE_ERR_UNKNOWN; // the current sound stays
 
-    const auto status = frameworkState().restore (self.inner, retrieve, stateHandle, flags, features);
+    auto status = frameworkState().restore (self.inner, retrieve, stateHandle, flags, features);
+    // The framework reports success for any text it could decode; the processor may still have
+    // refused what the text held, keeping the sound as it was.
+    if (saved == SavedState::text && status == LV2_STATE_SUCCESS && processorRefusedLastState (self))
+        status = LV2_STATE_ERR_UNKNOWN;
     self.announceRequested.exchange (true);
     return status;
 }
@@ -285,10 +333,54 @@ void deactivate (LV2_Handle handle)
     framework().deactivate (instanceOf (handle).inner);
 }
 
+bool onMessageThread()
+{
+    const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages != nullptr && messages->isThisTheMessageThread();
+}
+
+const LV2UI_Descriptor& frameworkUi()
+{
+    return *juceLv2UiDescriptor (0);
+}
+
+// Closes the framework's UI (its editor with it) while its processor still exists.
+void closeFrameworkUi (Ui& ui)
+{
+    if (ui.inner != nullptr)
+        frameworkUi().cleanup (std::exchange (ui.inner, nullptr));
+}
+
+void freeInstance (Instance* self)
+{
+    framework().cleanup (self->inner);
+    delete self;
+}
+
 void cleanup (LV2_Handle handle)
 {
-    std::unique_ptr<Instance> self (&instanceOf (handle));
-    framework().cleanup (self->inner);
+    auto* self = &instanceOf (handle);
+    {
+        const std::lock_guard<std::mutex> lock (uiLinks);
+        if (!self->uis.empty())
+        {
+            // The editor never outlives its processor. Components are deleted only on the message
+            // thread (with a UI open, the thread the host runs its UI on); from any other thread
+            // the instance waits for its last UI's cleanup instead.
+            if (!onMessageThread())
+            {
+                self->freedByHost = true;
+                return;
+            }
+            for (auto* ui : self->uis)
+            {
+                closeFrameworkUi (*ui);
+                ui->owner = nullptr;
+            }
+            self->uis.clear();
+        }
+    }
+    freeInstance (self);
 }
 
 const void* extensionData (const char* uri)
@@ -301,25 +393,127 @@ const void* extensionData (const char* uri)
 
 //==============================================================================
 // The framework's UI reaches the processor through the plug-in handle it is given, so it gets
-// the framework's own handle, not the wrapper's.
+// the framework's own handle, not the wrapper's. The host gets a handle of the wrapper's, which
+// stays valid until the host's own cleanup of it, whatever happened to the instance.
 LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, const char* bundle,
                             LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
                             const LV2_Feature* const* features)
 {
+    Instance* owner = nullptr;
     std::vector<LV2_Feature> copies;
     for (auto feature = features; feature != nullptr && *feature != nullptr; ++feature)
         copies.push_back (**feature);
     for (auto& feature : copies)
         if (std::strcmp (feature.URI, LV2_INSTANCE_ACCESS_URI) == 0 && feature.data != nullptr)
-            feature.data = instanceOf (feature.data).inner;
+        {
+            owner = &instanceOf (feature.data);
+            feature.data = owner->inner;
+        }
 
     std::vector<const LV2_Feature*> pointers;
     for (auto& feature : copies)
         pointers.push_back (&feature);
     pointers.push_back (nullptr);
 
-    const auto* ui = juceLv2UiDescriptor (0);
-    return ui->instantiate (ui, pluginUri, bundle, write, controller, widget, pointers.data());
+    const auto inner = frameworkUi().instantiate (&frameworkUi(), pluginUri, bundle, write, controller,
+                                                  widget, pointers.data());
+    if (inner == nullptr)
+        return nullptr;
+
+    auto ui = std::make_unique<Ui>();
+    ui->inner = inner;
+    ui->owner = owner;
+    if (owner != nullptr)
+    {
+        const std::lock_guard<std::mutex> lock (uiLinks);
+        owner->uis.push_back (ui.get());
+    }
+    return ui.release();
+}
+
+Ui& uiOf (LV2UI_Handle handle)
+{
+    return *static_cast<Ui*> (handle);
+}
+
+void cleanupUi (LV2UI_Handle handle)
+{
+    std::unique_ptr<Ui> ui (&uiOf (handle));
+    Instance* instanceToFree = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock (uiLinks);
+        if (auto* owner = ui->owner)
+        {
+            owner->uis.erase (std::remove (owner->uis.begin(), owner->uis.end(), ui.get()), owner->uis.end());
+            if (owner->freedByHost && owner->uis.empty())
+                instanceToFree = owner;
+        }
+    }
+    closeFrameworkUi (*ui); // nothing left to close when the instance went first
+    if (instanceToFree != nullptr)
+        freeInstance (instanceToFree);
+}
+
+void uiPortEvent (LV2UI_Handle handle, std::uint32_t port, std::uint32_t size, std::uint32_t format,
+                  const void* buffer)
+{
+    if (auto inner = uiOf (handle).inner)
+        frameworkUi().port_event (inner, port, size, format, buffer);
+}
+
+// The framework's own UI interfaces, which expect its UI handle.
+const void* frameworkUiInterface (const char* uri)
+{
+    return frameworkUi().extension_data != nullptr ? frameworkUi().extension_data (uri) : nullptr;
+}
+
+int uiIdle (LV2UI_Handle handle)
+{
+    const auto* idle =
+        static_cast<const LV2UI_Idle_Interface*> (frameworkUiInterface (LV2_UI__idleInterface));
+    const auto inner = uiOf (handle).inner;
+    return inner != nullptr && idle != nullptr ? idle->idle (inner) : 1; // non-zero: the UI is closed
+}
+
+int uiResize (LV2UI_Feature_Handle handle, int width, int height)
+{
+    const auto* resize = static_cast<const LV2UI_Resize*> (frameworkUiInterface (LV2_UI__resize));
+    const auto inner = handle != nullptr ? uiOf (handle).inner : nullptr;
+    return inner != nullptr && resize != nullptr ? resize->ui_resize (inner, width, height) : 1;
+}
+
+std::uint32_t uiGetOptions (LV2_Handle handle, LV2_Options_Option* options)
+{
+    const auto* inner =
+        static_cast<const LV2_Options_Interface*> (frameworkUiInterface (LV2_OPTIONS__interface));
+    const auto ui = uiOf (handle).inner;
+    return ui != nullptr && inner != nullptr ? inner->get (ui, options) : LV2_OPTIONS_ERR_UNKNOWN;
+}
+
+std::uint32_t uiSetOptions (LV2_Handle handle, const LV2_Options_Option* options)
+{
+    const auto* inner =
+        static_cast<const LV2_Options_Interface*> (frameworkUiInterface (LV2_OPTIONS__interface));
+    const auto ui = uiOf (handle).inner;
+    return ui != nullptr && inner != nullptr ? inner->set (ui, options) : LV2_OPTIONS_ERR_UNKNOWN;
+}
+
+// The interfaces that take a UI handle are handed out wrapped; any other the framework's own.
+const void* uiExtensionData (const char* uri)
+{
+    static const LV2UI_Idle_Interface idle{uiIdle};
+    static const LV2UI_Resize resize{nullptr, uiResize};
+    static const LV2_Options_Interface options{uiGetOptions, uiSetOptions};
+    const void* underlying = frameworkUiInterface (uri);
+    if (underlying == nullptr)
+        return nullptr;
+    if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
+        return &idle;
+    if (std::strcmp (uri, LV2_UI__resize) == 0)
+        return &resize;
+    if (std::strcmp (uri, LV2_OPTIONS__interface) == 0)
+        return &options;
+    return underlying;
 }
 
 } // namespace
@@ -344,10 +538,9 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 
 LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
 {
-    const auto* ui = juceLv2UiDescriptor (index);
-    if (ui == nullptr)
+    if (index != 0 || juceLv2UiDescriptor (0) == nullptr)
         return nullptr;
-    static const LV2UI_Descriptor descriptor{ui->URI, instantiateUi, ui->cleanup, ui->port_event,
-                                             ui->extension_data};
+    static const LV2UI_Descriptor descriptor{frameworkUi().URI, instantiateUi, cleanupUi, uiPortEvent,
+                                             uiExtensionData};
     return &descriptor;
 }

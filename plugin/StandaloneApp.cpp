@@ -18,6 +18,18 @@ constexpr const char* kSavedSoundKey = "filterState";
 // A settings file holds window places, the audio set-up and one saved sound of at most a few MB.
 constexpr juce::int64 kMaxSettingsBytes = 64 * 1024 * 1024;
 
+// Where a damaged settings file is kept: "Zarv.settings.damaged" beside it, or when earlier
+// copies are there, the first free one of "Zarv(2).settings.damaged", "Zarv(3).settings.damaged"...
+juce::File damagedCopyOf (const juce::File& file)
+{
+    const auto name = file.getFileNameWithoutExtension();
+    const auto extension = file.getFileExtension() + ".damaged";
+    auto copy = file.getSiblingFile (name + extension);
+    for (int number = 2; copy.exists(); ++number)
+        copy = file.getSiblingFile (name + "(" + juce::String (number) + ")" + extension);
+    return copy;
+}
+
 // The framework's XML parser is safe only on the plain form it writes itself: on other text it
 // can loop forever or read past its buffer. A settings file in any other form is renamed, not
 // read, and the program starts with fresh settings; the damaged file stays for the user.
@@ -29,8 +41,7 @@ void setAsideUnreadableSettings (const juce::File& file)
     const bool readable = file.getSize() <= kMaxSettingsBytes && file.loadFileAsData (text) &&
                           Zarv::isSafeXmlText (static_cast<const char*> (text.getData()), text.getSize());
     if (!readable)
-        file.moveFileTo (
-            file.getNonexistentSibling().withFileExtension (file.getFileExtension() + ".damaged"));
+        file.moveFileTo (damagedCopyOf (file));
 }
 
 // The framework's window decodes the saved sound with a decoder that allocates whatever size the

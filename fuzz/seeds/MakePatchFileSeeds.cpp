@@ -66,5 +66,15 @@ int main (int argc, char** argv)
                "<Zarv patchName=\"&e;\"/>\n");
     writeSeed (*folder, "cut-in-half", small.substring (0, small.length() / 2));
     writeSeed (*folder, "not-xml", "Zarv patch, honest");
+
+    // Stored parameter values that once misled the framework's number parser.
+    for (const auto& unreadable : Zarv::StateTest::unreadableParameterValues())
+    {
+        auto tree = juce::ValueTree::fromXml (small);
+        Zarv::StateTest::setStoredAttack (tree, unreadable.text);
+        const auto name = juce::String ("regression-parameter-value-") +
+                          juce::String (unreadable.name).replaceCharacter (' ', '-');
+        writeSeed (*folder, name, tree.createXml()->toString());
+    }
     return folder->finish();
 }

@@ -1,5 +1,6 @@
 // Writes the seed files of the PluginState fuzz target into the folder given: the state of every
-// factory program, an edited sound, and damaged copies of it (the same cases the state tests use).
+// factory program, an edited sound, and damaged copies of it (the same cases the state tests use),
+// and the stored parameter values that once stopped a fuzzing run.
 #include "SeedFolder.h"
 #include "engine/processor/StateTestFixtures.h"
 
@@ -58,6 +59,13 @@ int main (int argc, char** argv)
     }
     for (const auto& damaged : damagedBlocks())
         writeSeed (*folder, juce::String ("block ") + damaged.name, damaged.damage (edited));
+    for (const auto& unreadable : unreadableParameterValues())
+    {
+        auto tree = p.createStateTree();
+        setStoredAttack (tree, unreadable.text);
+        writeSeed (*folder, juce::String ("regression parameter value ") + unreadable.name,
+                   stateBytesOf (tree));
+    }
 
     return folder->finish();
 }

@@ -173,3 +173,22 @@ TEST_F (PatchFileTest, FileBeyondTheSizeLimitIsNotRead)
 }
 
 } // namespace
+
+TEST_F (PatchFileTest, UnreadableParameterValueTextLoadsAsTheDefault)
+{
+    for (const auto& unreadable : unreadableParameterValues())
+    {
+        SCOPED_TRACE (unreadable.name);
+        auto tree = source.createStateTree();
+        setStoredAttack (tree, unreadable.text);
+        tree.setProperty ("format", "zarv-patch", nullptr);
+        const auto file = writeText ("unreadable.zarv", tree.createXml()->toString());
+        setParameter (target, "atk", 0.5f);
+
+        ASSERT_TRUE (Zarv::loadPatchFile (target, file));
+        auto* attack = target.apvts.getParameter ("atk");
+        EXPECT_EQ (attack->getValue(), attack->getDefaultValue());
+        EXPECT_FLOAT_EQ (valueOf (target, "reverbMix"), 0.3f);
+        EXPECT_EQ (target.getDisplayName(), "unreadable");
+    }
+}

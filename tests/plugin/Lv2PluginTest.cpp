@@ -296,7 +296,42 @@ TEST (Lv2Plugin, StateCorpusThroughTheHostsRestore)
         EXPECT_TRUE (allFiniteWithinUnity (host.output (0)));
     }
     const auto saved = host.saveState();
-    EXPECT_EQ (host.restoreStateText ("3.AAAA"), 0u) << "a decodable text is handed on";
+    const auto whole = fileBytes (std::filesystem::path (ZARV_STATE_CORPUS) / "edited-sound");
+    EXPECT_EQ (host.restoreStateText (frameworkBase64 (whole)), 0u) << "a decodable text is handed on";
+    EXPECT_NE (host.restoreStateText ("3.AAAA"), 0u) << "and bytes the processor refuses are reported";
+}
+
+// The plug-in state block the framework writes around an XML text.
+std::vector<std::uint8_t> stateBlockOf (const std::string& xml)
+{
+    std::vector<std::uint8_t> block{'V', 'C', '2', '!'};
+    for (int shift = 0; shift < 32; shift += 8)
+        block.push_back (std::uint8_t (xml.size() >> shift));
+    block.insert (block.end(), xml.begin(), xml.end());
+    block.push_back (0);
+    return block;
+}
+
+// A state the processor refuses inside a text that decodes is reported as refused as well, and
+// the sound stays as it was.
+TEST (Lv2Plugin, StateThatTheProcessorRefusesIsReportedAsRefused)
+{
+    const auto whole = fileBytes (std::filesystem::path (ZARV_STATE_CORPUS) / "edited-sound");
+    ASSERT_GT (whole.size(), 9u);
+    const std::string xml (whole.begin() + 8, whole.end() - 1);
+    auto damaged = xml;
+    const auto map = damaged.find ("<Map ");
+    ASSERT_NE (map, std::string::npos);
+    damaged.insert (map + 5, "base64:extra=\"4000000000.AAAA\" ");
+
+    Lv2TestHost host (ZARV_LV2_PATH, kUri);
+    prepareEditedHost (host);
+    const auto before = host.saveState();
+    EXPECT_NE (host.restoreStateText (frameworkBase64 (stateBlockOf (damaged))), 0u);
+    EXPECT_EQ (host.saveState(), before);
+
+    EXPECT_EQ (host.restoreStateText (frameworkBase64 (stateBlockOf (xml))), 0u);
+    EXPECT_NE (host.saveState(), before);
 }
 
 // Hosts learn the plug-in's values from its patch:Set messages: all of them after instantiation,

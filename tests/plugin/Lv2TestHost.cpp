@@ -78,13 +78,19 @@ struct Lv2TestHost::Impl
 
     ~Impl()
     {
+        freeInstance();
+        if (world != nullptr)
+            lilv_world_free (world);
+    }
+
+    void freeInstance()
+    {
         if (instance != nullptr)
         {
             lilv_instance_deactivate (instance);
             lilv_instance_free (instance);
+            instance = nullptr;
         }
-        if (world != nullptr)
-            lilv_world_free (world);
     }
 };
 
@@ -153,6 +159,11 @@ int Lv2TestHost::numAudioOutputs() const
     lilv_node_free (audioClass);
     lilv_node_free (outputClass);
     return count;
+}
+
+void Lv2TestHost::freeInstance()
+{
+    impl->freeInstance();
 }
 
 void* Lv2TestHost::instanceHandle() const

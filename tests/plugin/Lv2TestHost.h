@@ -34,6 +34,9 @@ public:
 
     // Instantiates and activates the plug-in; false when lilv refuses it.
     bool instantiate (double sampleRate, int maxBlockLength);
+    // Deactivates and frees the instance, as a host closing the plug-in does (its UI may still
+    // be open).
+    void freeInstance();
 
     // Runs one block of `frames` samples (at most the maximum block length) with these events;
     // the block's output is appended to output(channel).

@@ -156,15 +156,17 @@ bool Lv2UiHost::isOpen() const
     return impl->handle != nullptr;
 }
 
-void Lv2UiHost::idle (int times)
+int Lv2UiHost::idle (int times)
 {
+    int result = 0;
     for (int i = 0; i < times && impl->handle != nullptr; ++i)
     {
         handlePendingEvents (impl->display);
-        impl->idleInterface->idle (impl->handle);
+        result = impl->idleInterface->idle (impl->handle);
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
     XSync (impl->display, False);
+    return result;
 }
 
 bool Lv2UiHost::clickAt (int x, int y)
@@ -225,6 +227,19 @@ bool Lv2UiHost::widgetIsInParent() const
     if (children != nullptr)
         XFree (children);
     return parentOfWidget == impl->parent;
+}
+
+int Lv2UiHost::windowsInParent() const
+{
+    Window root = 0, parentOfParent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XSync (impl->display, False);
+    if (XQueryTree (impl->display, impl->parent, &root, &parentOfParent, &children, &count) == 0)
+        return -1;
+    if (children != nullptr)
+        XFree (children);
+    return int (count);
 }
 
 void Lv2UiHost::close()

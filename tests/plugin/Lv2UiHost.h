@@ -32,8 +32,9 @@ public:
     bool open (const std::string& binaryPath, const std::string& uiUri, const std::string& pluginUri);
     bool isOpen() const;
 
-    // Calls the UI's idle interface `times` times, handling the display's events in between.
-    void idle (int times);
+    // Calls the UI's idle interface `times` times, handling the display's events in between;
+    // what the last call returned (non-zero: the UI has closed).
+    int idle (int times);
 
     // The size the UI last asked for through the host's ui:resize feature.
     WindowSize requestedSize() const;
@@ -43,6 +44,8 @@ public:
     WindowSize widgetSize() const;
     // True when the UI's window is a child of the parent window.
     bool widgetIsInParent() const;
+    // The number of windows inside the parent window: the UI's own while it is shown.
+    int windowsInParent() const;
 
     // A real pointer click (press and release of the first button, through the X server's test
     // extension) at this point of the UI's own window, with idle calls between the steps.

@@ -128,6 +128,34 @@ TEST_F (Lv2Ui, OpensAgainAfterClosing)
     EXPECT_LE (peakOf (pluginHost.output (1)), 1.0f);
 }
 
+// Hosts free the UI and the instance in either order; the editor never outlives its processor.
+TEST_F (Lv2Ui, UiClosedBeforeItsInstanceIsFreed)
+{
+    ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
+    uiHost.idle (10);
+    uiHost.close();
+    EXPECT_EQ (uiHost.windowsInParent(), 0);
+    pluginHost.freeInstance();
+}
+
+TEST_F (Lv2Ui, InstanceFreedWhileItsUiIsOpenClosesTheEditorFirst)
+{
+    ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
+    EXPECT_EQ (uiHost.idle (10), 0);
+    EXPECT_EQ (uiHost.windowsInParent(), 1);
+
+    pluginHost.freeInstance();
+    EXPECT_EQ (uiHost.windowsInParent(), 0); // the editor went with its instance
+    EXPECT_NE (uiHost.idle (3), 0);          // and the UI says it is closed
+    uiHost.close();                          // the host's own cleanup still finds nothing freed
+
+    // A new instance and UI work as before.
+    ASSERT_TRUE (pluginHost.instantiate (kSampleRate, kBlock));
+    ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
+    EXPECT_EQ (uiHost.idle (5), 0);
+    EXPECT_TRUE (uiHost.widgetIsInParent());
+}
+
 // The whole instrument: "Random" clicked with a real pointer while the plug-in plays, and the new
 // sound kept by the host's saved state.
 constexpr int kRandomButtonX = 470; // the button's centre in the window at its design size

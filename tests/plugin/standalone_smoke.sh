@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Starts the standalone program under a virtual X display and checks that it stays up and shows
-# a top-level window titled "Zarv". Usage: standalone_smoke.sh PROGRAM [SECONDS [SETTINGS_FILE]]
-# With SETTINGS_FILE, the program starts with that file as its settings file.
+# a top-level window titled "Zarv".
+# Usage: standalone_smoke.sh PROGRAM [SECONDS [SETTINGS_FILE [HOME]]]
+# With SETTINGS_FILE, the program starts with that file as its settings file; with HOME, the
+# program runs with that home folder, which is kept, else with a temporary one.
 set -u
 program=$1
 seconds=${2:-10}
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+if [ $# -ge 4 ]; then
+    home=$4
+else
+    home=$(mktemp -d)
+    trap 'rm -rf "$home"' EXIT
+fi
 
 if [ $# -ge 3 ]; then
     mkdir -p "$home/.config"

@@ -3,6 +3,7 @@
 #include "engine/sounds/BuiltInSounds.h"
 #include "engine/state/SafeBase64.h"
 #include "engine/state/StateXmlCheck.h"
+#include "engine/state/StoredNumber.h"
 #include "engine/state/TableCodec.h"
 #include "map/MapPicture.h"
 #include "map/PngDecoder.h"
@@ -154,19 +155,26 @@ Zarv::SoundParts readSound (const juce::ValueTree& root)
     return sound;
 }
 
-// A stored parameter value that is not a finite number becomes the parameter's default, so
-// neither the sound nor the host ever sees it.
-void replaceNonFiniteParameterValues (juce::ValueTree& root, juce::AudioProcessorValueTreeState& parameters)
+// A stored parameter value that is not a finite number, or text that is not a plain decimal
+// number, becomes the parameter's default, so neither the sound nor the host ever sees it. Every
+// value is handed on as a number: the parameter tree would otherwise parse stored text itself,
+// with the framework's parser that damaged text misleads.
+void replaceUnreadableParameterValues (juce::ValueTree& root, juce::AudioProcessorValueTreeState& parameters)
 {
     for (auto child : root)
     {
         if (!child.hasProperty (kParameterValueProperty))
             continue;
         auto* parameter = parameters.getParameter (child[kParameterIdProperty].toString());
-        if (parameter == nullptr || std::isfinite (float (child[kParameterValueProperty])))
+        if (parameter == nullptr)
             continue;
-        child.setProperty (kParameterValueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()),
-                           nullptr);
+        const auto number = Zarv::readStoredNumber (child[kParameterValueProperty]);
+        const float value = number ? float (*number) : 0.0f;
+        if (number && std::isfinite (value))
+            child.setProperty (kParameterValueProperty, value, nullptr);
+        else
+            child.setProperty (kParameterValueProperty,
+                               parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
     }
 }
 
@@ -206,7 +214,7 @@ void ZarvProcessor::applyStateTree (const juce::ValueTree& tree)
     auto sound = readSound (copy);
     removeChildrenOfType (copy, kMapType);
     removeChildrenOfType (copy, kTablesType);
-    replaceNonFiniteParameterValues (copy, apvts);
+    replaceUnreadableParameterValues (copy, apvts);
     sound.program = juce::jlimit (0, getNumPrograms() - 1, int (copy.getProperty (kProgramProperty, 0)));
     sound.patchName = copy.getProperty (kPatchNameProperty, juce::String()).toString();
 
@@ -236,6 +244,7 @@ void ZarvProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZarvProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    stateRefused = true; // until the state is applied
     if (data == nullptr || sizeInBytes <= kStateHeaderBytes)
         return;
 
@@ -249,5 +258,8 @@ void ZarvProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml != nullptr && xml->getTagName() == apvts.state.getType().toString() &&
         Zarv::binaryAttributesAreSafe (*xml, Zarv::kMaxPluginStateBytes))
+    {
         applyStateTree (juce::ValueTree::fromXml (*xml));
+        stateRefused = false;
+    }
 }

@@ -54,6 +54,9 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // True when the last setStateInformation refused its bytes and left the sound as it was, so
+    // a wrapper can tell its host the truth; any thread.
+    bool lastStateWasRefused() const noexcept { return stateRefused.load(); }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -119,6 +122,7 @@ public:
     std::atomic<bool> mapsDirty{false};
     std::atomic<bool> tablesDirty{false};
     std::atomic<bool> patchChanged{false};
+    std::atomic<bool> stateRefused{false}; // written by setStateInformation only
     std::array<std::atomic<bool>, 3> isNoise{};
 
     int currentProgram = 0; // message thread; getCurrentProgram answers any thread

@@ -261,6 +261,31 @@ inline const std::vector<DamagedTree>& damagedTrees()
     return cases;
 }
 
+// Stored parameter value texts that once reached the framework's text-to-number parser and
+// misled it; each must restore the parameter's default. Kept as fuzz seeds too.
+struct UnreadableValue
+{
+    const char* name;
+    std::string text;
+};
+
+inline const std::vector<UnreadableValue>& unreadableParameterValues()
+{
+    static const std::vector<UnreadableValue> cases{
+        {"exponent overflows an int", "4E999999523162842"},
+        {"damaged exponent", "0.5e-"},
+        {"over-long digit string", std::string (400, '9')},
+        {"only a sign", "-"},
+    };
+    return cases;
+}
+
+// The tree with the stored value of "atk" replaced by the given text.
+inline void setStoredAttack (juce::ValueTree& root, const std::string& text)
+{
+    root.getChildWithProperty ("id", "atk").setProperty ("value", juce::String (text), nullptr);
+}
+
 // Damaged plug-in state blocks, each made from the bytes of an edited sound's state.
 struct DamagedBytes
 {

@@ -3,6 +3,7 @@
 #include "engine/processor/ZarvProcessor.h"
 #include "engine/sounds/BuiltInSounds.h"
 #include "engine/sounds/FactoryPatches.h"
+#include "engine/state/StoredNumber.h"
 #include "engine/state/TableCodec.h"
 
 #include <gtest/gtest.h>
@@ -469,6 +470,10 @@ TEST_P (DamagedBlockTest, IsIgnoredOrAppliedWhole)
         EXPECT_TRUE (p.createStateTree().isEquivalentTo (before));
     else
         EXPECT_TRUE (p.createStateTree().isEquivalentTo (source.createStateTree()));
+    EXPECT_EQ (p.lastStateWasRefused(), GetParam().ignored);
+
+    restore (p, stateOf (source)); // a whole state after a refused one is taken again
+    EXPECT_FALSE (p.lastStateWasRefused());
 }
 
 INSTANTIATE_TEST_SUITE_P (StateTree, DamagedBlockTest, testing::ValuesIn (damagedBlocks()),
@@ -478,3 +483,26 @@ INSTANTIATE_TEST_SUITE_P (StateTree, DamagedBlockTest, testing::ValuesIn (damage
                                   .removeCharacters ("-")
                                   .toStdString();
                           });
+
+// A stored value of any unreadable form restores the parameter's default, and the rest of the
+// sound as saved; the state that is saved next holds only readable numbers.
+TEST (StateTree, UnreadableParameterValueTextRestoresTheDefault)
+{
+    ZarvProcessor source;
+    editSound (source);
+    for (const auto& unreadable : unreadableParameterValues())
+    {
+        SCOPED_TRACE (unreadable.name);
+        auto tree = source.createStateTree();
+        setStoredAttack (tree, unreadable.text);
+
+        ZarvProcessor p;
+        setParameter (p, "atk", 0.5f);
+        restore (p, stateBytesOf (tree));
+        EXPECT_EQ (p.getRawValue ("atk"), defaultOf (p, "atk"));
+        EXPECT_FLOAT_EQ (p.getRawValue ("reverbMix"), 0.3f);
+        EXPECT_EQ (p.getDisplayName(), kEditedPatchName);
+        const auto saved = p.createStateTree().getChildWithProperty ("id", "atk")["value"];
+        EXPECT_TRUE (Zarv::isPlainDecimalText (saved.toString())) << saved.toString();
+    }
+}
