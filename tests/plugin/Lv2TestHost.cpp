@@ -490,10 +490,11 @@ void Lv2TestHost::collectAnnouncedValues()
 
 namespace
 {
+// A state text under the plug-in's state key, as the state interface stores and retrieves it.
 struct StateText
 {
-    std::uint32_t key;
-    std::uint32_t stringType;
+    std::uint32_t key = 0;
+    std::uint32_t stringType = 0;
     std::string text;
 };
 
@@ -508,57 +509,48 @@ const void* retrieveStateText (LV2_State_Handle handle, std::uint32_t key, std::
     *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     return state->text.c_str();
 }
-} // namespace
-
-std::uint32_t Lv2TestHost::restoreStateText (const std::string& stateText)
-{
-    if (impl->instance == nullptr)
-        throw std::logic_error ("restoreStateText() before instantiate()");
-    const auto* interface = static_cast<const LV2_State_Interface*> (
-        lilv_instance_get_extension_data (impl->instance, LV2_STATE__interface));
-    if (interface == nullptr)
-        throw std::logic_error ("the plug-in has no state interface");
-    StateText state{
-        map (lilv_node_as_uri (lilv_plugin_get_uri (impl->plugin)) + std::string (":StateString")),
-        map (LV2_ATOM__String), stateText};
-    return interface->restore (lilv_instance_get_handle (impl->instance), retrieveStateText, &state, 0,
-                               impl->features.data());
-}
-
-namespace
-{
-struct StoredText
-{
-    std::uint32_t key;
-    std::uint32_t stringType;
-    std::string text;
-};
 
 LV2_State_Status storeStateText (LV2_State_Handle handle, std::uint32_t key, const void* value,
                                  std::size_t size, std::uint32_t type, std::uint32_t)
 {
-    auto* stored = static_cast<StoredText*> (handle);
-    if (key == stored->key && type == stored->stringType && size > 0)
-        stored->text.assign (static_cast<const char*> (value), size - 1); // without its terminating 0
+    auto* state = static_cast<StateText*> (handle);
+    if (key == state->key && type == state->stringType && size > 0)
+        state->text.assign (static_cast<const char*> (value), size - 1); // without its terminating 0
     return LV2_STATE_SUCCESS;
+}
+
+// The plug-in's state interface, with the key and type of its state text filled in.
+const LV2_State_Interface& stateInterfaceOf (Lv2TestHost& host, LilvInstance* instance,
+                                             const LilvPlugin* plugin, const char* caller, StateText& state)
+{
+    if (instance == nullptr)
+        throw std::logic_error (std::string (caller) + " before instantiate()");
+    const auto* interface = static_cast<const LV2_State_Interface*> (
+        lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    if (interface == nullptr)
+        throw std::logic_error ("the plug-in has no state interface");
+    state.key = host.map (lilv_node_as_uri (lilv_plugin_get_uri (plugin)) + std::string (":StateString"));
+    state.stringType = host.map (LV2_ATOM__String);
+    return *interface;
 }
 } // namespace
 
+std::uint32_t Lv2TestHost::restoreStateText (const std::string& stateText)
+{
+    StateText state{0, 0, stateText};
+    const auto& interface =
+        stateInterfaceOf (*this, impl->instance, impl->plugin, "restoreStateText()", state);
+    return interface.restore (lilv_instance_get_handle (impl->instance), retrieveStateText, &state, 0,
+                              impl->features.data());
+}
+
 std::string Lv2TestHost::saveStateText()
 {
-    if (impl->instance == nullptr)
-        throw std::logic_error ("saveStateText() before instantiate()");
-    const auto* interface = static_cast<const LV2_State_Interface*> (
-        lilv_instance_get_extension_data (impl->instance, LV2_STATE__interface));
-    if (interface == nullptr)
-        throw std::logic_error ("the plug-in has no state interface");
-    StoredText stored{
-        map (lilv_node_as_uri (lilv_plugin_get_uri (impl->plugin)) + std::string (":StateString")),
-        map (LV2_ATOM__String),
-        {}};
-    interface->save (lilv_instance_get_handle (impl->instance), storeStateText, &stored, 0,
-                     impl->features.data());
-    return stored.text;
+    StateText state;
+    const auto& interface = stateInterfaceOf (*this, impl->instance, impl->plugin, "saveStateText()", state);
+    interface.save (lilv_instance_get_handle (impl->instance), storeStateText, &state, 0,
+                    impl->features.data());
+    return state.text;
 }
 
 void Lv2TestHost::setControl (const std::string& symbol, float value)
