@@ -10,8 +10,11 @@
 //   audio thread never grows that buffer;
 // - a restore that the processor refused is reported to the host as refused;
 // - every UI is known to the instance it shows, so an instance freed while its UI is open closes
-//   that UI's editor first, and the UI's later cleanup touches nothing freed.
+//   that UI's editor first, and the UI's later cleanup touches nothing freed;
+// - an instance is freed only while the message thread runs none of its callbacks, whichever thread
+//   the host frees it on.
 #include "Lv2Blocks.h"
+#include "Lv2MessageThreadHold.h"
 
 #include "engine/processor/ZarvProcessor.h"
 #include "engine/state/SafeBase64.h"
@@ -110,9 +113,23 @@ struct Ui
     Instance* owner = nullptr; // empty once the instance is gone
 };
 
-// Guards every Ui's links and every instance's list of UIs: a host may free an instance on
-// another thread than the one its UI runs on.
-std::mutex uiLinks;
+// Every call into the framework's UI and every free of an instance passes this gate. While a UI is
+// open the framework runs its messages (the instances' timers and async updates among them) on the
+// host's UI thread, inside the host's calls of the UI, so with the gate held none of them runs
+// there. The gate also guards every Ui's links and every instance's list of UIs.
+std::recursive_mutex gate;
+int uiCallDepth = 0; // calls into the framework's UI under way on the thread holding the gate
+
+// Instances the host has freed, waiting for the gate: a host's thread never waits for its own UI
+// thread, which may be waiting for it.
+std::mutex waitingLock;
+std::vector<Instance*> waitingToBeFreed;
+
+// The framework counts its users in a plain counter, which each of its instances and each hold of
+// its message thread changes as it comes and goes; a host may make an instance on one thread while
+// another is freed on another, so they come and go one at a time. Taken inside the gate, never
+// around it.
+std::mutex frameworkUsers;
 
 struct Instance
 {
@@ -146,7 +163,7 @@ struct Instance
     std::size_t nextToAnnounce = 0;
     bool announcing = false;
 
-    // The UIs open on this instance (guarded by uiLinks).
+    // The UIs open on this instance (guarded by the gate).
     std::vector<Ui*> uis;
     // Freed by the host while a UI was open off the message thread: the instance stays until that
     // UI's cleanup, so the editor never outlives its processor.
@@ -292,6 +309,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle,
     if (map == nullptr)
         return nullptr;
 
+    const std::lock_guard<std::mutex> users (frameworkUsers);
     lastCreatedProcessor = nullptr;
     const auto inner = framework().instantiate (&framework(), rate, bundle, features);
     if (inner == nullptr)
@@ -351,37 +369,102 @@ void closeFrameworkUi (Ui& ui)
         frameworkUi().cleanup (std::exchange (ui.inner, nullptr));
 }
 
-void freeInstance (Instance* self)
+void freeInstance (Instance& self)
 {
-    framework().cleanup (self->inner);
-    delete self;
+    framework().cleanup (self.inner);
+    delete &self;
 }
 
-void cleanup (LV2_Handle handle)
+// Frees an instance the host has freed. Called with the gate held and no call into the framework's
+// UI under way, so the host's UI thread is between two messages; the framework's own message
+// thread is held between two for the free.
+void release (Instance& self)
 {
-    auto* self = &instanceOf (handle);
+    if (!self.uis.empty())
     {
-        const std::lock_guard<std::mutex> lock (uiLinks);
-        if (!self->uis.empty())
+        // The editor never outlives its processor. Components are deleted only on the message
+        // thread (with a UI open, the thread the host runs its UI on); from any other thread the
+        // instance waits for its last UI's cleanup instead.
+        if (!onMessageThread())
         {
-            // The editor never outlives its processor. Components are deleted only on the message
-            // thread (with a UI open, the thread the host runs its UI on); from any other thread
-            // the instance waits for its last UI's cleanup instead.
-            if (!onMessageThread())
-            {
-                self->freedByHost = true;
-                return;
-            }
-            for (auto* ui : self->uis)
-            {
-                closeFrameworkUi (*ui);
-                ui->owner = nullptr;
-            }
-            self->uis.clear();
+            self.freedByHost = true;
+            return;
         }
+        for (auto* ui : self.uis)
+        {
+            closeFrameworkUi (*ui);
+            ui->owner = nullptr;
+        }
+        self.uis.clear();
     }
+    const std::lock_guard<std::mutex> users (frameworkUsers);
+    const Zarv::Lv2MessageThreadHold hold;
     freeInstance (self);
 }
+
+void releaseWaitingInstances()
+{
+    for (;;)
+    {
+        {
+            // Whoever holds the gate releases them once it lets go; a call into the UI nested in
+            // another does so when the outermost one ends.
+            const std::unique_lock<std::recursive_mutex> held (gate, std::try_to_lock);
+            if (!held.owns_lock() || uiCallDepth > 0)
+                return;
+            std::vector<Instance*> instances;
+            {
+                const std::lock_guard<std::mutex> lock (waitingLock);
+                instances.swap (waitingToBeFreed);
+            }
+            for (auto* instance : instances)
+                release (*instance);
+        }
+        // One may have come while the gate was held, from a thread that found it taken.
+        const std::lock_guard<std::mutex> lock (waitingLock);
+        if (waitingToBeFreed.empty())
+            return;
+    }
+}
+
+void waitToBeFreed (Instance& self)
+{
+    const std::lock_guard<std::mutex> lock (waitingLock);
+    waitingToBeFreed.push_back (&self);
+}
+
+// Freed at once while the gate is free; otherwise by whoever holds it (a call into the framework's
+// UI, on the thread that made it, or another free) as soon as it lets go.
+void cleanup (LV2_Handle handle)
+{
+    waitToBeFreed (instanceOf (handle));
+    releaseWaitingInstances();
+}
+
+// Held around every call into the framework's UI: it keeps frees out while the framework may be
+// running messages, and makes the frees that came meanwhile once the outermost call ends.
+class UiCall
+{
+public:
+    UiCall()
+        : held (gate)
+    {
+        ++uiCallDepth;
+    }
+
+    ~UiCall()
+    {
+        --uiCallDepth;
+        held.unlock();
+        releaseWaitingInstances();
+    }
+
+    UiCall (const UiCall&) = delete;
+    UiCall& operator= (const UiCall&) = delete;
+
+private:
+    std::unique_lock<std::recursive_mutex> held;
+};
 
 const void* extensionData (const char* uri)
 {
@@ -415,6 +498,7 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, cons
         pointers.push_back (&feature);
     pointers.push_back (nullptr);
 
+    const UiCall call;
     const auto inner = frameworkUi().instantiate (&frameworkUi(), pluginUri, bundle, write, controller,
                                                   widget, pointers.data());
     if (inner == nullptr)
@@ -424,10 +508,7 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, cons
     ui->inner = inner;
     ui->owner = owner;
     if (owner != nullptr)
-    {
-        const std::lock_guard<std::mutex> lock (uiLinks);
         owner->uis.push_back (ui.get());
-    }
     return ui.release();
 }
 
@@ -438,25 +519,21 @@ Ui& uiOf (LV2UI_Handle handle)
 
 void cleanupUi (LV2UI_Handle handle)
 {
-    std::unique_ptr<Ui> ui (&uiOf (handle));
-    Instance* instanceToFree = nullptr;
+    const UiCall call; // frees an instance the host freed earlier once this call ends
+    const std::unique_ptr<Ui> ui (&uiOf (handle));
+    if (auto* owner = ui->owner)
     {
-        const std::lock_guard<std::mutex> lock (uiLinks);
-        if (auto* owner = ui->owner)
-        {
-            owner->uis.erase (std::remove (owner->uis.begin(), owner->uis.end(), ui.get()), owner->uis.end());
-            if (owner->freedByHost && owner->uis.empty())
-                instanceToFree = owner;
-        }
+        owner->uis.erase (std::remove (owner->uis.begin(), owner->uis.end(), ui.get()), owner->uis.end());
+        if (owner->freedByHost && owner->uis.empty())
+            waitToBeFreed (*owner);
     }
     closeFrameworkUi (*ui); // nothing left to close when the instance went first
-    if (instanceToFree != nullptr)
-        freeInstance (instanceToFree);
 }
 
 void uiPortEvent (LV2UI_Handle handle, std::uint32_t port, std::uint32_t size, std::uint32_t format,
                   const void* buffer)
 {
+    const UiCall call;
     if (auto inner = uiOf (handle).inner)
         frameworkUi().port_event (inner, port, size, format, buffer);
 }
@@ -469,6 +546,7 @@ const void* frameworkUiInterface (const char* uri)
 
 int uiIdle (LV2UI_Handle handle)
 {
+    const UiCall call;
     const auto* idle =
         static_cast<const LV2UI_Idle_Interface*> (frameworkUiInterface (LV2_UI__idleInterface));
     const auto inner = uiOf (handle).inner;
@@ -477,6 +555,7 @@ int uiIdle (LV2UI_Handle handle)
 
 int uiResize (LV2UI_Feature_Handle handle, int width, int height)
 {
+    const UiCall call;
     const auto* resize = static_cast<const LV2UI_Resize*> (frameworkUiInterface (LV2_UI__resize));
     const auto inner = handle != nullptr ? uiOf (handle).inner : nullptr;
     return inner != nullptr && resize != nullptr ? resize->ui_resize (inner, width, height) : 1;
@@ -484,6 +563,7 @@ int uiResize (LV2UI_Feature_Handle handle, int width, int height)
 
 std::uint32_t uiGetOptions (LV2_Handle handle, LV2_Options_Option* options)
 {
+    const UiCall call;
     const auto* inner =
         static_cast<const LV2_Options_Interface*> (frameworkUiInterface (LV2_OPTIONS__interface));
     const auto ui = uiOf (handle).inner;
@@ -492,6 +572,7 @@ std::uint32_t uiGetOptions (LV2_Handle handle, LV2_Options_Option* options)
 
 std::uint32_t uiSetOptions (LV2_Handle handle, const LV2_Options_Option* options)
 {
+    const UiCall call;
     const auto* inner =
         static_cast<const LV2_Options_Interface*> (frameworkUiInterface (LV2_OPTIONS__interface));
     const auto ui = uiOf (handle).inner;

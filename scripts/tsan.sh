@@ -2,7 +2,8 @@
 # Builds the library, the unit tests and the LV2 bundle with its host tests under ThreadSanitizer in
 # ./build-tsan and runs the tests in which threads meet: a host saving and restoring while the
 # message thread changes the sound, the editor closed while audio plays, the randomiser's search
-# beside a playing processor, and the LV2 plug-in and its UI in the project's lilv host.
+# beside a playing processor, and the LV2 plug-in and its UI in the project's lilv host (among them
+# instances made and freed on a host's thread while the message thread runs their callbacks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,8 +12,8 @@ if [[ ! -f build-tsan/build.ninja ]]; then
 fi
 cmake --build build-tsan --target zarv_tests zarv_lv2_tests zarv_lv2_ui_tests
 
-# A report fails the run; the framework's own races are listed, with why, in the suppressions file.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/cmake/tsan.supp"
+# A report fails the run; nothing is suppressed.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 build-tsan/tests/zarv_tests \
     --gtest_filter='SoundHandOver.*:ZarvEditorWindows.ClosingTheEditorWhileTheProcessorPlays*:Levelling.LiveAudioThread*'
 DISPLAY=:none build-tsan/tests/plugin/zarv_lv2_tests

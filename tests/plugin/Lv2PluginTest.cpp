@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include <unistd.h>
 
 using Zarv::Testing::Lv2TestHost;
 
@@ -409,4 +415,149 @@ TEST (Lv2Plugin, RunsWithoutAllocatingUnderAHost)
     EXPECT_GT (peakOf (host.output (0), size_t (kBlock), host.output (0).size()), 1.0e-3f)
         << "the burst's last note sounds";
     EXPECT_TRUE (allFiniteWithinUnity (host.output (0)));
+}
+
+namespace
+{
+// Where a host moves an instance between: a factory program's whole state, and every knob turned to
+// one end of its range. The plug-in clamps what a host sends to each parameter's range, so moving
+// between the two ends changes every parameter.
+struct HostSound
+{
+    std::string stateText;
+    std::map<std::string, float> knobs; // property URI -> value sent
+};
+
+std::vector<HostSound> twoDistantSounds()
+{
+    std::vector<HostSound> sounds;
+    for (const auto& [program, rangeEnd] : {std::pair{2, -1.0e6f}, std::pair{9, 1.0e6f}})
+    {
+        Lv2TestHost source (lv2Path(), kUri);
+        if (!source.instantiate (kSampleRate, kBlock) || !source.restoreState (programState (program)))
+            return {};
+        source.run (kBlock); // announces every parameter
+        HostSound sound{source.saveStateText(), {}};
+        for (const auto& announced : source.receivedValues())
+            sound.knobs[announced.first] = rangeEnd;
+        sounds.push_back (sound);
+    }
+    return sounds;
+}
+
+// One block in which the user has turned every knob.
+void turnEveryKnob (Lv2TestHost& host, const HostSound& to, int note)
+{
+    for (const auto& [property, value] : to.knobs)
+        host.setParameter (property, value);
+    host.run (kBlock, {Lv2TestHost::noteOn (0, note, 100)});
+}
+
+// Plays every instance while its user turns every knob from one end to the other with each block,
+// so that the parameter trees' timers keep flushing every parameter on the message thread.
+void playWhileTurningKnobs (const std::vector<std::unique_ptr<Lv2TestHost>>& hosts,
+                            const std::vector<HostSound>& sounds, int round, int blocks)
+{
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (const auto& host : hosts)
+            if (host->instanceHandle() != nullptr)
+                turnEveryKnob (*host, sounds[size_t ((round + block) % 2)], 48 + (round + block) % 12);
+        std::this_thread::sleep_for (std::chrono::milliseconds (6));
+    }
+}
+
+// True when a thread of this process other than the calling one, the main one and the framework's
+// timer thread is running rather than sleeping. With the host's work on the calling thread, that is
+// the framework's message thread inside a callback (its own name is too long for the kernel to
+// keep).
+bool messageThreadIsAtWork()
+{
+    const auto self = std::to_string (::gettid());
+    const auto main = std::to_string (::getpid());
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+    {
+        const auto id = task.path().filename().string();
+        if (id == self || id == main)
+            continue;
+        std::ifstream comm (task.path() / "comm");
+        std::string name;
+        std::getline (comm, name);
+        if (name == "JUCE Timer")
+            continue;
+        std::ifstream stat (task.path() / "stat");
+        std::string line;
+        std::getline (stat, line);
+        const auto nameEnd = line.rfind (')');
+        if (nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'R')
+            return true;
+    }
+    return false;
+}
+
+// Restores a whole state on the host's thread, which hands its install to the message thread, turns
+// every knob once more, and frees the instance as soon as the message thread is seen inside a
+// callback (or after a timer period): the install, or a flush of the parameters just turned, may
+// then be waiting or under way.
+void restoreAndFree (Lv2TestHost& host, const std::vector<HostSound>& sounds, int round)
+{
+    EXPECT_EQ (host.restoreStateText (sounds[size_t (round % 2)].stateText), 0u);
+    turnEveryKnob (host, sounds[size_t (1 - round % 2)], 60);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (25);
+    while (!messageThreadIsAtWork() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    host.freeInstance();
+}
+} // namespace
+
+// A host may make and free instances on a thread of its own while the plug-in's message thread runs
+// their parameter trees' timers and installs the sounds restored on the host's thread. Each
+// instance is freed right after a restore while the message thread is at work: some while others
+// play on, some as the last one, whose free stops the framework's message thread. No callback may
+// run on a freed instance: a crash here, a report in the ThreadSanitizer stage.
+TEST (Lv2Plugin, InstancesFreedOnAHostThreadRightAfterARestore)
+{
+    const auto sounds = twoDistantSounds();
+    ASSERT_EQ (sounds.size(), 2u);
+    ASSERT_GT (sounds[0].knobs.size(), 50u);
+    ASSERT_NE (sounds[0].stateText, sounds[1].stateText);
+
+    std::vector<float> heardAfterwards;
+    std::thread hostThread (
+        [&]
+        {
+            // Four instances live at a time, each through several rounds, long enough for their
+            // timers to run.
+            std::vector<std::unique_ptr<Lv2TestHost>> hosts;
+            for (int i = 0; i < 4; ++i)
+                hosts.push_back (std::make_unique<Lv2TestHost> (lv2Path(), kUri));
+            for (int round = 0; round < 128; ++round)
+            {
+                auto& host = *hosts[size_t (round) % hosts.size()];
+                if (host.instanceHandle() != nullptr)
+                    restoreAndFree (host, sounds, round);
+                ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
+                playWhileTurningKnobs (hosts, sounds, round, 2);
+            }
+            for (auto& host : hosts)
+                restoreAndFree (*host, sounds, 0);
+
+            // One at a time: each free is of the last instance.
+            hosts.resize (1);
+            for (int round = 0; round < 6; ++round)
+            {
+                ASSERT_TRUE (hosts[0]->instantiate (kSampleRate, kBlock));
+                playWhileTurningKnobs (hosts, sounds, round, 20);
+                restoreAndFree (*hosts[0], sounds, round);
+            }
+
+            ASSERT_TRUE (hosts[0]->instantiate (kSampleRate, kBlock));
+            EXPECT_EQ (hosts[0]->restoreStateText (sounds[0].stateText), 0u);
+            hosts[0]->render (kBlock * 8, {Lv2TestHost::noteOn (0, 60, 100)});
+            heardAfterwards = hosts[0]->output (0);
+        });
+    hostThread.join();
+
+    EXPECT_GT (peakOf (heardAfterwards, 0, heardAfterwards.size()), 1.0e-3f) << "a new instance plays";
+    EXPECT_TRUE (allFiniteWithinUnity (heardAfterwards));
 }

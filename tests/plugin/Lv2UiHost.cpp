@@ -156,14 +156,14 @@ bool Lv2UiHost::isOpen() const
     return impl->handle != nullptr;
 }
 
-int Lv2UiHost::idle (int times)
+int Lv2UiHost::idle (int times, int pauseMs)
 {
     int result = 0;
     for (int i = 0; i < times && impl->handle != nullptr; ++i)
     {
         handlePendingEvents (impl->display);
         result = impl->idleInterface->idle (impl->handle);
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
     }
     XSync (impl->display, False);
     return result;

@@ -32,9 +32,9 @@ public:
     bool open (const std::string& binaryPath, const std::string& uiUri, const std::string& pluginUri);
     bool isOpen() const;
 
-    // Calls the UI's idle interface `times` times, handling the display's events in between;
-    // what the last call returned (non-zero: the UI has closed).
-    int idle (int times);
+    // Calls the UI's idle interface `times` times, handling the display's events in between and
+    // pausing `pauseMs` after each call; what the last call returned (non-zero: the UI has closed).
+    int idle (int times, int pauseMs = 10);
 
     // The size the UI last asked for through the host's ui:resize feature.
     WindowSize requestedSize() const;

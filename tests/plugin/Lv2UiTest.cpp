@@ -156,6 +156,58 @@ TEST_F (Lv2Ui, InstanceFreedWhileItsUiIsOpenClosesTheEditorFirst)
     EXPECT_TRUE (uiHost.widgetIsInParent());
 }
 
+// Makes an instance on the calling thread, plays it while a knob turns, long enough for its
+// parameter tree's timer to run, restores a state there and frees it at once, as a host does on a
+// thread of its own.
+void makePlayRestoreAndFree (const std::string& stateText, int round)
+{
+    Lv2TestHost host (ZARV_LV2_PATH, kUri);
+    ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
+    for (int block = 0; block < 30; ++block)
+    {
+        host.setParameter ("urn:velkori:zarv:atk", 0.05f * float (1 + (round + block) % 8));
+        host.run (kBlock, {Lv2TestHost::noteOn (0, 50 + block % 12, 100)});
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_EQ (host.restoreStateText (stateText), 0u);
+    host.freeInstance();
+}
+
+// With a UI open, the framework runs the plug-in's messages on the host's UI thread, inside its
+// idle calls. Instances freed on another of the host's threads neither wait for the UI thread nor
+// go while a callback of theirs runs there: while the UI thread idles, and while it waits for the
+// freeing thread. The UI's own instance freed there stays until the UI's cleanup closes the editor.
+TEST_F (Lv2Ui, InstancesFreedOnAnotherHostThreadWhileTheUiIsOpen)
+{
+    ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
+    EXPECT_EQ (uiHost.idle (10), 0);
+    const auto stateText = pluginHost.saveStateText();
+    ASSERT_FALSE (stateText.empty());
+
+    std::atomic<bool> done{false};
+    std::thread hostThread (
+        [&]
+        {
+            for (int round = 0; round < 12; ++round)
+                makePlayRestoreAndFree (stateText, round);
+            done = true;
+        });
+    // Idle calls one after another, so that most frees come while one is under way.
+    while (!done.load())
+        EXPECT_EQ (uiHost.idle (1, 0), 0);
+    hostThread.join();
+
+    // The UI thread waits for the freeing thread and runs nothing meanwhile.
+    std::thread ([&] { makePlayRestoreAndFree (stateText, 0); }).join();
+    EXPECT_EQ (uiHost.idle (3), 0);
+
+    std::thread ([&] { pluginHost.freeInstance(); }).join();
+    EXPECT_EQ (uiHost.idle (3), 0);
+    EXPECT_EQ (uiHost.windowsInParent(), 1) << "the editor waits for the UI's cleanup";
+    uiHost.close();
+    EXPECT_EQ (uiHost.windowsInParent(), 0);
+}
+
 // The whole instrument: "Random" clicked with a real pointer while the plug-in plays, and the new
 // sound kept by the host's saved state.
 constexpr int kRandomButtonX = 470; // the button's centre in the window at its design size

@@ -161,7 +161,6 @@ void ZarvProcessor::installHandedOverSound()
 
 void ZarvProcessor::handleAsyncUpdate()
 {
-    const std::lock_guard<std::mutex> lock (installLock);
     installHandedOverSound();
 }
 

@@ -65,10 +65,11 @@ ZarvProcessor::ZarvProcessor()
 
 ZarvProcessor::~ZarvProcessor()
 {
-    // A host may free the processor on its own thread while the message thread installs a sound
-    // handed over earlier: no further install starts, and one under way finishes first.
+    // Freed on the message thread, or on another while the message thread is held between two
+    // callbacks (as the LV2 wrapper frees it): no install of a handed-over sound is under way, and
+    // a waiting one never starts. A lock taken here could not promise that: the message thread may
+    // have begun the install's callback without having reached the lock yet.
     cancelPendingUpdate();
-    const std::lock_guard<std::mutex> lock (installLock);
 }
 
 void ZarvProcessor::resolveParameters()

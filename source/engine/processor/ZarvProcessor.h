@@ -28,6 +28,8 @@ class ZarvProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
 {
 public:
     ZarvProcessor();
+    // Freed on the message thread, or on another while the message thread is held between two
+    // callbacks: its async update and its parameter tree's timer run there.
     ~ZarvProcessor() override;
 
     //==============================================================================
@@ -271,7 +273,6 @@ private:
     std::mutex snapshotLock;
     Zarv::SoundSnapshot snapshot;
     bool handOverPending = false; // `snapshot` holds a sound the members have yet to take
-    std::mutex installLock;       // held while the message thread installs a handed-over sound
     int soundChangeDepth = 0;     // message thread
     int staleSnapshotParts = 0;   // message thread
 
