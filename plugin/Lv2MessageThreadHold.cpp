@@ -27,9 +27,7 @@ Lv2MessageThreadHold::Lv2MessageThreadHold()
         parts->held.enter();
 }
 
-Lv2MessageThreadHold::~Lv2MessageThreadHold()
-{
-    parts->held.exit();
-}
+// The lock lets the thread go as it ends, before the thread and the framework are let go.
+Lv2MessageThreadHold::~Lv2MessageThreadHold() = default;
 
 } // namespace Zarv

@@ -192,7 +192,7 @@ TEST_F (Lv2Ui, InstancesFreedOnAnotherHostThreadWhileTheUiIsOpen)
                 makePlayRestoreAndFree (stateText, round);
             done = true;
         });
-    // Idle calls one after another, so that most frees come while one is under way.
+    // Idle calls one after another, so that some frees come while one is under way.
     while (!done.load())
         EXPECT_EQ (uiHost.idle (1, 0), 0);
     hostThread.join();
