@@ -11,8 +11,8 @@
 // - a restore that the processor refused is reported to the host as refused;
 // - every UI is known to the instance it shows, so an instance freed while its UI is open closes
 //   that UI's editor first, and the UI's later cleanup touches nothing freed;
-// - an instance is freed only while the message thread runs none of its callbacks, whichever thread
-//   the host frees it on.
+// - an instance is made and freed only while the message thread runs none of its callbacks,
+//   whichever thread the host makes or frees it on.
 #include "Lv2Blocks.h"
 #include "Lv2MessageThreadHold.h"
 
@@ -111,25 +111,80 @@ struct Ui
 {
     LV2UI_Handle inner = nullptr;
     Instance* owner = nullptr; // empty once the instance is gone
+
+    // The host's functions that the framework's UI calls back, and what it is given in their place.
+    LV2UI_Write_Function hostWrite = nullptr;
+    LV2UI_Controller hostController = nullptr;
+    LV2UI_Resize hostResize{};
+    LV2_URID_Map hostMap{};
+    LV2UI_Resize resize{};
+    LV2_URID_Map map{};
 };
 
-// Every call into the framework's UI and every free of an instance passes this gate. While a UI is
-// open the framework runs its messages (the instances' timers and async updates among them) on the
-// host's UI thread, inside the host's calls of the UI, so with the gate held none of them runs
-// there. The gate also guards every Ui's links and every instance's list of UIs.
-std::recursive_mutex gate;
-int uiCallDepth = 0; // calls into the framework's UI under way on the thread holding the gate
+// Every call into the framework's UI and every making and free of an instance passes this gate.
+// While a UI is open the framework runs its messages (the instances' timers and async updates among
+// them) on the host's UI thread, inside the host's calls of the UI, so with the gate held none of
+// them runs there. The gate also guards every Ui's links and every instance's list of UIs, and
+// keeps makings and frees apart: the framework counts its users in a plain counter, which each of
+// its instances and each hold of its message thread changes as it comes and goes.
+//
+// A call into the UI lets go of the gate while the framework's UI calls back into the host (see
+// HostCall): a host may hold a lock of its own around making an instance, and a UI call waiting
+// for that lock must not keep the making waiting for it. The thread is inside the host then, and
+// runs no message until it has the gate back.
+class Gate
+{
+public:
+    void lock()
+    {
+        if (holds == 0)
+            mutex.lock();
+        ++holds;
+    }
+
+    bool try_lock()
+    {
+        if (holds == 0 && !mutex.try_lock())
+            return false;
+        ++holds;
+        return true;
+    }
+
+    void unlock()
+    {
+        if (--holds == 0)
+            mutex.unlock();
+    }
+
+    // Lets go of every hold the calling thread has; the count is for takeBack.
+    int letGo()
+    {
+        const int held = std::exchange (holds, 0);
+        if (held > 0)
+            mutex.unlock();
+        return held;
+    }
+
+    void takeBack (int held)
+    {
+        if (held == 0)
+            return;
+        mutex.lock();
+        holds = held;
+    }
+
+private:
+    std::mutex mutex;
+    inline static thread_local int holds = 0; // the calling thread's nested holds
+};
+
+Gate gate;
+thread_local int uiCallDepth = 0; // calls into the framework's UI under way on this thread
 
 // Instances the host has freed, waiting for the gate: a host's thread never waits for its own UI
 // thread, which may be waiting for it.
 std::mutex waitingLock;
 std::vector<Instance*> waitingToBeFreed;
-
-// The framework counts its users in a plain counter, which each of its instances and each hold of
-// its message thread changes as it comes and goes; a host may make an instance on one thread while
-// another is freed on another, so they come and go one at a time. Taken inside the gate, never
-// around it.
-std::mutex frameworkUsers;
 
 struct Instance
 {
@@ -302,26 +357,6 @@ LV2_State_Status save (LV2_Handle handle, LV2_State_Store_Function store, LV2_St
 }
 
 //==============================================================================
-LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle,
-                        const LV2_Feature* const* features)
-{
-    const auto* map = static_cast<const LV2_URID_Map*> (findFeature (features, LV2_URID__map));
-    if (map == nullptr)
-        return nullptr;
-
-    const std::lock_guard<std::mutex> users (frameworkUsers);
-    lastCreatedProcessor = nullptr;
-    const auto inner = framework().instantiate (&framework(), rate, bundle, features);
-    if (inner == nullptr)
-        return nullptr;
-    if (lastCreatedProcessor == nullptr)
-    {
-        framework().cleanup (inner);
-        return nullptr;
-    }
-    return new Instance (inner, *lastCreatedProcessor, *map);
-}
-
 void connectPort (LV2_Handle handle, std::uint32_t port, void* data)
 {
     auto& self = instanceOf (handle);
@@ -376,8 +411,8 @@ void freeInstance (Instance& self)
 }
 
 // Frees an instance the host has freed. Called with the gate held and no call into the framework's
-// UI under way, so the host's UI thread is between two messages; the framework's own message
-// thread is held between two for the free.
+// UI under way outside the host, so the host's UI thread runs no message; the framework's own
+// message thread is held between two for the free.
 void release (Instance& self)
 {
     if (!self.uis.empty())
@@ -397,7 +432,6 @@ void release (Instance& self)
         }
         self.uis.clear();
     }
-    const std::lock_guard<std::mutex> users (frameworkUsers);
     const Zarv::Lv2MessageThreadHold hold;
     freeInstance (self);
 }
@@ -409,7 +443,7 @@ void releaseWaitingInstances()
         {
             // Whoever holds the gate releases them once it lets go; a call into the UI nested in
             // another does so when the outermost one ends.
-            const std::unique_lock<std::recursive_mutex> held (gate, std::try_to_lock);
+            const std::unique_lock<Gate> held (gate, std::try_to_lock);
             if (!held.owns_lock() || uiCallDepth > 0)
                 return;
             std::vector<Instance*> instances;
@@ -434,37 +468,96 @@ void waitToBeFreed (Instance& self)
 }
 
 // Freed at once while the gate is free; otherwise by whoever holds it (a call into the framework's
-// UI, on the thread that made it, or another free) as soon as it lets go.
+// UI, on the thread that made it, a making or another free) as soon as it lets go.
 void cleanup (LV2_Handle handle)
 {
     waitToBeFreed (instanceOf (handle));
     releaseWaitingInstances();
 }
 
-// Held around every call into the framework's UI: it keeps frees out while the framework may be
-// running messages, and makes the frees that came meanwhile once the outermost call ends.
-class UiCall
+// Holds the gate and, once it lets go, makes the frees that came meanwhile.
+class GatePass
 {
 public:
-    UiCall()
+    GatePass()
         : held (gate)
     {
-        ++uiCallDepth;
     }
 
-    ~UiCall()
+    ~GatePass()
     {
-        --uiCallDepth;
         held.unlock();
         releaseWaitingInstances();
     }
+
+    GatePass (const GatePass&) = delete;
+    GatePass& operator= (const GatePass&) = delete;
+
+private:
+    std::unique_lock<Gate> held;
+};
+
+// Held around every call into the framework's UI: it keeps makings and frees out while the
+// framework may be running messages; the frees that came meanwhile are made once the outermost
+// call ends.
+class UiCall
+{
+public:
+    UiCall() { ++uiCallDepth; }
+    ~UiCall() { --uiCallDepth; }
 
     UiCall (const UiCall&) = delete;
     UiCall& operator= (const UiCall&) = delete;
 
 private:
-    std::unique_lock<std::recursive_mutex> held;
+    GatePass pass;
 };
+
+// Made around every call from the framework's UI into the host, which may be waiting for a lock the
+// host holds around making an instance on another thread: the gate is let go meanwhile. The thread
+// runs no message before it has the gate back, and an instance whose UI is open is not freed from
+// another thread, so nothing the call is inside of can go.
+class HostCall
+{
+public:
+    HostCall()
+        : held (gate.letGo())
+    {
+    }
+
+    ~HostCall() { gate.takeBack (held); }
+
+    HostCall (const HostCall&) = delete;
+    HostCall& operator= (const HostCall&) = delete;
+
+private:
+    int held;
+};
+
+//==============================================================================
+LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle,
+                        const LV2_Feature* const* features)
+{
+    const auto* map = static_cast<const LV2_URID_Map*> (findFeature (features, LV2_URID__map));
+    if (map == nullptr)
+        return nullptr;
+
+    // Made while no callback can run on the message thread: the processor's parameter tree starts
+    // its timer before it holds its parameters, and the timer's first tick may come at once. The
+    // gate waits only for a free or a call into the UI under way, never for one inside the host.
+    const GatePass pass;
+    const Zarv::Lv2MessageThreadHold hold;
+    lastCreatedProcessor = nullptr;
+    const auto inner = framework().instantiate (&framework(), rate, bundle, features);
+    if (inner == nullptr)
+        return nullptr;
+    if (lastCreatedProcessor == nullptr)
+    {
+        framework().cleanup (inner);
+        return nullptr;
+    }
+    return new Instance (inner, *lastCreatedProcessor, *map);
+}
 
 const void* extensionData (const char* uri)
 {
@@ -475,6 +568,41 @@ const void* extensionData (const char* uri)
 }
 
 //==============================================================================
+// The framework's UI calls back into the host through these, each a HostCall.
+void writeThroughHost (LV2UI_Controller controller, std::uint32_t port, std::uint32_t size,
+                       std::uint32_t protocol, const void* buffer)
+{
+    auto& ui = *static_cast<Ui*> (controller);
+    const HostCall call;
+    ui.hostWrite (ui.hostController, port, size, protocol, buffer);
+}
+
+int resizeThroughHost (LV2UI_Feature_Handle handle, int width, int height)
+{
+    auto& ui = *static_cast<Ui*> (handle);
+    const HostCall call;
+    return ui.hostResize.ui_resize (ui.hostResize.handle, width, height);
+}
+
+LV2_URID mapThroughHost (LV2_URID_Map_Handle handle, const char* uri)
+{
+    auto& ui = *static_cast<Ui*> (handle);
+    const HostCall call;
+    return ui.hostMap.map (ui.hostMap.handle, uri);
+}
+
+// Forgets a UI that is closing or could not be made; an instance the host freed meanwhile goes
+// once its last UI has.
+void forgetUi (Ui& ui)
+{
+    if (auto* owner = std::exchange (ui.owner, nullptr))
+    {
+        owner->uis.erase (std::remove (owner->uis.begin(), owner->uis.end(), &ui), owner->uis.end());
+        if (owner->freedByHost && owner->uis.empty())
+            waitToBeFreed (*owner);
+    }
+}
+
 // The framework's UI reaches the processor through the plug-in handle it is given, so it gets
 // the framework's own handle, not the wrapper's. The host gets a handle of the wrapper's, which
 // stays valid until the host's own cleanup of it, whatever happened to the instance.
@@ -482,16 +610,35 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, cons
                             LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
                             const LV2_Feature* const* features)
 {
-    Instance* owner = nullptr;
+    auto ui = std::make_unique<Ui>();
+    ui->hostWrite = write;
+    ui->hostController = controller;
+
     std::vector<LV2_Feature> copies;
     for (auto feature = features; feature != nullptr && *feature != nullptr; ++feature)
         copies.push_back (**feature);
     for (auto& feature : copies)
-        if (std::strcmp (feature.URI, LV2_INSTANCE_ACCESS_URI) == 0 && feature.data != nullptr)
+    {
+        if (feature.data == nullptr)
+            continue;
+        if (std::strcmp (feature.URI, LV2_INSTANCE_ACCESS_URI) == 0)
         {
-            owner = &instanceOf (feature.data);
-            feature.data = owner->inner;
+            ui->owner = &instanceOf (feature.data);
+            feature.data = ui->owner->inner;
         }
+        else if (std::strcmp (feature.URI, LV2_UI__resize) == 0)
+        {
+            ui->hostResize = *static_cast<const LV2UI_Resize*> (feature.data);
+            ui->resize = {ui.get(), ui->hostResize.ui_resize != nullptr ? resizeThroughHost : nullptr};
+            feature.data = &ui->resize;
+        }
+        else if (std::strcmp (feature.URI, LV2_URID__map) == 0)
+        {
+            ui->hostMap = *static_cast<const LV2_URID_Map*> (feature.data);
+            ui->map = {ui.get(), mapThroughHost};
+            feature.data = &ui->map;
+        }
+    }
 
     std::vector<const LV2_Feature*> pointers;
     for (auto& feature : copies)
@@ -499,16 +646,18 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, cons
     pointers.push_back (nullptr);
 
     const UiCall call;
-    const auto inner = frameworkUi().instantiate (&frameworkUi(), pluginUri, bundle, write, controller,
-                                                  widget, pointers.data());
-    if (inner == nullptr)
+    // Known to its instance before the framework's UI is made, which calls the host meanwhile: an
+    // instance freed on another thread then waits for this UI's cleanup.
+    if (ui->owner != nullptr)
+        ui->owner->uis.push_back (ui.get());
+    ui->inner = frameworkUi().instantiate (&frameworkUi(), pluginUri, bundle,
+                                           write != nullptr ? writeThroughHost : nullptr, ui.get(), widget,
+                                           pointers.data());
+    if (ui->inner == nullptr)
+    {
+        forgetUi (*ui);
         return nullptr;
-
-    auto ui = std::make_unique<Ui>();
-    ui->inner = inner;
-    ui->owner = owner;
-    if (owner != nullptr)
-        owner->uis.push_back (ui.get());
+    }
     return ui.release();
 }
 
@@ -521,12 +670,7 @@ void cleanupUi (LV2UI_Handle handle)
 {
     const UiCall call; // frees an instance the host freed earlier once this call ends
     const std::unique_ptr<Ui> ui (&uiOf (handle));
-    if (auto* owner = ui->owner)
-    {
-        owner->uis.erase (std::remove (owner->uis.begin(), owner->uis.end(), ui.get()), owner->uis.end());
-        if (owner->freedByHost && owner->uis.empty())
-            waitToBeFreed (*owner);
-    }
+    forgetUi (*ui);
     closeFrameworkUi (*ui); // nothing left to close when the instance went first
 }
 

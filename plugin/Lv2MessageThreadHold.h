@@ -1,4 +1,4 @@
-// Holds the framework's LV2 message thread between two callbacks while an instance is freed.
+// Holds the framework's LV2 message thread between two callbacks while an instance is made or freed.
 #pragma once
 
 #include <memory>
@@ -6,7 +6,7 @@
 namespace Zarv
 {
 // While one lives, no callback runs on the framework's LV2 message thread, so that an instance may
-// be freed on any thread.
+// be made or freed on any thread.
 //
 // The framework's LV2 client runs its messages on a thread of its own while no UI is open; that
 // thread is held here, inside a message of ours. While a UI is open the client stops that thread
@@ -15,7 +15,8 @@ namespace Zarv
 //
 // A hold also keeps the framework and its message thread alive until it lets go. Freeing the last
 // instance stops that thread and shuts the framework down, which must come after the thread is let
-// go, never while it waits inside our message.
+// go, never while it waits inside our message. Before the first instance there is no such thread:
+// the hold starts it, and it runs nothing but our message until the hold lets go.
 class Lv2MessageThreadHold
 {
 public:

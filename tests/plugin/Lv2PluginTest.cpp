@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -560,4 +561,80 @@ TEST (Lv2Plugin, InstancesFreedOnAHostThreadRightAfterARestore)
 
     EXPECT_GT (peakOf (heardAfterwards, 0, heardAfterwards.size()), 1.0e-3f) << "a new instance plays";
     EXPECT_TRUE (allFiniteWithinUnity (heardAfterwards));
+}
+
+// Hosts make instances on threads of their own, several at once (a session loading), while other
+// instances play, save and restore, so that their parameter trees' timers and the installs of
+// their sounds run on the message thread. A new parameter tree's timer may tick before the tree
+// holds its parameters, soonest when the framework's timer thread has been idle for a while, so
+// the players leave their knobs alone. A making must meet no callback: a crash here, a report in
+// the ThreadSanitizer stage. Then two threads make and free one instance each, after a quiet spell
+// each time, with nothing else alive: a making meets the free of the last instance, which stops
+// the framework's message thread, or is the first one, which starts it.
+TEST (Lv2Plugin, InstancesMadeOnSeveralHostThreadsAtOnce)
+{
+    const auto sounds = twoDistantSounds();
+    ASSERT_EQ (sounds.size(), 2u);
+
+    constexpr int kMakers = 4;
+    std::atomic<int> makersDone{0};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < 2; ++p)
+        threads.emplace_back (
+            [&, p]
+            {
+                Lv2TestHost host (lv2Path(), kUri);
+                ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
+                for (int block = p; makersDone.load() < kMakers; ++block)
+                {
+                    host.run (kBlock, {Lv2TestHost::noteOn (0, 48 + block % 12, 100)});
+                    if (block % 40 == 0)
+                    {
+                        EXPECT_FALSE (host.saveStateText().empty());
+                        EXPECT_EQ (host.restoreStateText (sounds[size_t (block / 40 % 2)].stateText), 0u);
+                    }
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                }
+                host.freeInstance();
+            });
+    for (int m = 0; m < kMakers; ++m)
+        threads.emplace_back (
+            [&, m]
+            {
+                Lv2TestHost host (lv2Path(), kUri);
+                for (int round = 0; round < 30; ++round)
+                {
+                    EXPECT_TRUE (host.instantiate (kSampleRate, kBlock));
+                    host.run (kBlock, {Lv2TestHost::noteOn (0, 60 + m, 100)});
+                    EXPECT_EQ (host.restoreStateText (sounds[size_t ((round + m) % 2)].stateText), 0u);
+                    host.freeInstance();
+                }
+                ++makersDone;
+            });
+    for (auto& thread : threads)
+        thread.join();
+    threads.clear();
+
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back (
+            [&, t]
+            {
+                Lv2TestHost host (lv2Path(), kUri);
+                for (int round = 0; round < 20; ++round)
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (110 + 30 * t));
+                    EXPECT_TRUE (host.instantiate (kSampleRate, kBlock));
+                    host.run (kBlock, {Lv2TestHost::noteOn (0, 50 + t, 100)});
+                    host.freeInstance();
+                }
+            });
+    for (auto& thread : threads)
+        thread.join();
+
+    Lv2TestHost host (lv2Path(), kUri);
+    ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
+    EXPECT_EQ (host.restoreStateText (sounds[1].stateText), 0u);
+    host.render (kBlock * 8, {Lv2TestHost::noteOn (0, 60, 100)});
+    EXPECT_GT (peakOf (host.output (0), 0, host.output (0).size()), 1.0e-3f) << "a new instance plays";
+    EXPECT_TRUE (allFiniteWithinUnity (host.output (0)));
 }

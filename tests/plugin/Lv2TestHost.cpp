@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace Zarv::Testing
@@ -52,6 +53,13 @@ struct PendingParameter
 };
 } // namespace
 
+namespace
+{
+// lilv writes into a buffer of its own while it loads or frees a world, so worlds come and go one
+// at a time however many host threads there are.
+std::mutex worldsLock;
+} // namespace
+
 struct Lv2TestHost::Impl
 {
     LilvWorld* world = nullptr;
@@ -79,6 +87,7 @@ struct Lv2TestHost::Impl
     ~Impl()
     {
         freeInstance();
+        const std::lock_guard<std::mutex> lock (worldsLock);
         if (world != nullptr)
             lilv_world_free (world);
     }
@@ -120,6 +129,7 @@ Lv2TestHost::Lv2TestHost (const std::string& lv2Path, const std::string& pluginU
 {
     urisById.reserve (4096); // unmap hands out pointers into this vector
 
+    const std::lock_guard<std::mutex> lock (worldsLock);
     impl->world = lilv_world_new();
     LilvNode* path = lilv_new_string (impl->world, lv2Path.c_str());
     lilv_world_set_option (impl->world, LILV_OPTION_LV2_PATH, path);
@@ -129,6 +139,9 @@ Lv2TestHost::Lv2TestHost (const std::string& lv2Path, const std::string& pluginU
     LilvNode* uri = lilv_new_uri (impl->world, pluginUri.c_str());
     impl->plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (impl->world), uri);
     lilv_node_free (uri);
+    // The plug-in's own data is loaded here, under the lock, rather than at its first instantiation.
+    if (impl->plugin != nullptr)
+        lilv_plugin_get_num_ports (impl->plugin);
 }
 
 Lv2TestHost::~Lv2TestHost() = default;

@@ -1,6 +1,7 @@
 #include "Lv2UiHost.h"
 #include "support/DesktopAtoms.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Zarv::Testing
@@ -30,6 +32,8 @@ struct Lv2UiHost::Impl
     LV2UI_Widget widget = nullptr;
     const LV2UI_Idle_Interface* idleInterface = nullptr;
     const LV2UI_Resize* uiResize = nullptr;
+    const LV2_Options_Interface* uiOptions = nullptr;
+    std::function<void()> onResizeRequest;
 
     LV2_URID_Map mapData{};
     LV2UI_Resize hostResize{};
@@ -54,7 +58,10 @@ LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
 
 int hostResize (LV2UI_Feature_Handle handle, int width, int height)
 {
-    static_cast<Lv2UiHost::Impl*> (handle)->requested = {width, height};
+    auto& impl = *static_cast<Lv2UiHost::Impl*> (handle);
+    if (impl.onResizeRequest)
+        impl.onResizeRequest();
+    impl.requested = {width, height};
     return 0;
 }
 
@@ -147,6 +154,8 @@ bool Lv2UiHost::open (const std::string& binaryPath, const std::string& uiUri, c
         impl->idleInterface = static_cast<const LV2UI_Idle_Interface*> (
             impl->descriptor->extension_data (LV2_UI__idleInterface));
         impl->uiResize = static_cast<const LV2UI_Resize*> (impl->descriptor->extension_data (LV2_UI__resize));
+        impl->uiOptions = static_cast<const LV2_Options_Interface*> (
+            impl->descriptor->extension_data (LV2_OPTIONS__interface));
     }
     return impl->idleInterface != nullptr;
 }
@@ -167,6 +176,15 @@ int Lv2UiHost::idle (int times, int pauseMs)
     }
     XSync (impl->display, False);
     return result;
+}
+
+bool Lv2UiHost::idleUntil (const std::function<bool()>& done, std::chrono::milliseconds deadline)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + deadline;
+    while (!done())
+        if (std::chrono::steady_clock::now() > giveUp || impl->handle == nullptr || idle (1) != 0)
+            return false;
+    return true;
 }
 
 bool Lv2UiHost::clickAt (int x, int y)
@@ -195,6 +213,22 @@ bool Lv2UiHost::clickAt (int x, int y)
 WindowSize Lv2UiHost::requestedSize() const
 {
     return impl->requested;
+}
+
+void Lv2UiHost::onResizeRequest (std::function<void()> callback)
+{
+    impl->onResizeRequest = std::move (callback);
+}
+
+bool Lv2UiHost::setScaleFactor (float factor)
+{
+    if (impl->uiOptions == nullptr || impl->handle == nullptr)
+        return false;
+    auto& host = impl->pluginHost;
+    const LV2_Options_Option options[]{{LV2_OPTIONS_INSTANCE, 0, host.map (LV2_UI__scaleFactor),
+                                        sizeof (float), host.map (LV2_ATOM__Float), &factor},
+                                       {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    return impl->uiOptions->set (impl->handle, options) == LV2_OPTIONS_SUCCESS;
 }
 
 bool Lv2UiHost::resizeUi (int width, int height)
@@ -227,6 +261,15 @@ bool Lv2UiHost::widgetIsInParent() const
     if (children != nullptr)
         XFree (children);
     return parentOfWidget == impl->parent;
+}
+
+bool Lv2UiHost::widgetIsViewable() const
+{
+    XWindowAttributes attributes{};
+    return impl->widget != nullptr &&
+           XGetWindowAttributes (impl->display, Window (reinterpret_cast<std::uintptr_t> (impl->widget)),
+                                 &attributes) != 0 &&
+           attributes.map_state == IsViewable;
 }
 
 int Lv2UiHost::windowsInParent() const

@@ -4,6 +4,8 @@
 
 #include "Lv2TestHost.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,14 +38,26 @@ public:
     // pausing `pauseMs` after each call; what the last call returned (non-zero: the UI has closed).
     int idle (int times, int pauseMs = 10);
 
+    // Calls the UI's idle interface, as idle (1) does, until `done` holds, checking it before each
+    // call; false when the deadline passed first or the UI closed.
+    bool idleUntil (const std::function<bool()>& done, std::chrono::milliseconds deadline);
+
     // The size the UI last asked for through the host's ui:resize feature.
     WindowSize requestedSize() const;
+    // Called on the UI's thread each time the UI asks the host for a size, before the host takes
+    // it; empty for none.
+    void onResizeRequest (std::function<void()> callback);
+    // Gives the UI a scale factor through its options interface, as a host does when the desktop's
+    // scale changes; false when the UI has no such interface or refuses it.
+    bool setScaleFactor (float factor);
     // The size the host gives the UI through the UI's own ui:resize interface.
     bool resizeUi (int width, int height);
     // The current size of the UI's own window, as the X server has it.
     WindowSize widgetSize() const;
     // True when the UI's window is a child of the parent window.
     bool widgetIsInParent() const;
+    // True when the UI's window is mapped and every window above it too, so that it can be clicked.
+    bool widgetIsViewable() const;
     // The number of windows inside the parent window: the UI's own while it is shown.
     int windowsInParent() const;
 

@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +26,9 @@ constexpr const char* kUri = "urn:velkori:zarv";
 constexpr const char* kUiUri = "urn:velkori:zarv:UI";
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlock = 512;
+
+// Long enough for a slow or busy machine; a wait that runs out is a fault, not slowness.
+constexpr auto kPatience = std::chrono::seconds (120);
 
 // Plays a held note in blocks on a thread of its own, as a host's audio thread would.
 class AudioThread
@@ -90,18 +98,16 @@ TEST_F (Lv2Ui, OpensIdlesResizesAndClosesWhileANotePlays)
 {
     AudioThread audio (pluginHost);
     ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
-    uiHost.idle (30);
+    EXPECT_TRUE (uiHost.idleUntil ([this] { return uiHost.widgetSize().width == 1200; }, kPatience));
 
     EXPECT_TRUE (uiHost.widgetIsInParent());
     const auto requested = uiHost.requestedSize();
     EXPECT_EQ (requested.width, 1200);
     EXPECT_EQ (requested.height, 790);
-    EXPECT_EQ (uiHost.widgetSize().width, 1200);
 
     ASSERT_TRUE (uiHost.resizeUi (960, 632));
-    uiHost.idle (20);
+    EXPECT_TRUE (uiHost.idleUntil ([this] { return uiHost.widgetSize().height == 632; }, kPatience));
     EXPECT_EQ (uiHost.widgetSize().width, 960);
-    EXPECT_EQ (uiHost.widgetSize().height, 632);
 
     uiHost.close();
     const auto blocksAtClose = audio.blocks.load();
@@ -174,31 +180,53 @@ void makePlayRestoreAndFree (const std::string& stateText, int round)
 }
 
 // With a UI open, the framework runs the plug-in's messages on the host's UI thread, inside its
-// idle calls. Instances freed on another of the host's threads neither wait for the UI thread nor
-// go while a callback of theirs runs there: while the UI thread idles, and while it waits for the
-// freeing thread. The UI's own instance freed there stays until the UI's cleanup closes the editor.
-TEST_F (Lv2Ui, InstancesFreedOnAnotherHostThreadWhileTheUiIsOpen)
+// idle calls. Instances made and freed on other host threads, several at once, neither wait for the
+// UI thread nor meet a callback of theirs there: while the UI thread idles, while another thread
+// saves and restores, while the UI thread waits for the making and freeing thread, and when the UI
+// thread makes one itself. The UI's own instance freed elsewhere stays until the UI's cleanup
+// closes the editor.
+TEST_F (Lv2Ui, InstancesMadeAndFreedOnHostThreadsWhileTheUiIsOpen)
 {
     ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
     EXPECT_EQ (uiHost.idle (10), 0);
     const auto stateText = pluginHost.saveStateText();
     ASSERT_FALSE (stateText.empty());
 
-    std::atomic<bool> done{false};
-    std::thread hostThread (
+    constexpr int kMakers = 3;
+    std::atomic<int> makersDone{0};
+    std::vector<std::thread> makers;
+    for (int m = 0; m < kMakers; ++m)
+        makers.emplace_back (
+            [&, m]
+            {
+                for (int round = 0; round < 6; ++round)
+                    makePlayRestoreAndFree (stateText, round + m);
+                ++makersDone;
+            });
+    std::thread saver (
         [&]
         {
-            for (int round = 0; round < 12; ++round)
-                makePlayRestoreAndFree (stateText, round);
-            done = true;
+            Lv2TestHost host (ZARV_LV2_PATH, kUri);
+            ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
+            while (makersDone.load() < kMakers)
+            {
+                host.run (kBlock, {Lv2TestHost::noteOn (0, 55, 100)});
+                EXPECT_EQ (host.restoreStateText (host.saveStateText()), 0u);
+            }
+            host.freeInstance();
         });
-    // Idle calls one after another, so that some frees come while one is under way.
-    while (!done.load())
+    // Idle calls one after another, so that some makings and frees come while one is under way.
+    while (makersDone.load() < kMakers)
         EXPECT_EQ (uiHost.idle (1, 0), 0);
-    hostThread.join();
+    for (auto& maker : makers)
+        maker.join();
+    saver.join();
 
-    // The UI thread waits for the freeing thread and runs nothing meanwhile.
+    // The UI thread waits for the thread that makes and frees, and runs nothing meanwhile; then it
+    // makes and frees one itself.
     std::thread ([&] { makePlayRestoreAndFree (stateText, 0); }).join();
+    EXPECT_EQ (uiHost.idle (3), 0);
+    makePlayRestoreAndFree (stateText, 1);
     EXPECT_EQ (uiHost.idle (3), 0);
 
     std::thread ([&] { pluginHost.freeInstance(); }).join();
@@ -208,47 +236,92 @@ TEST_F (Lv2Ui, InstancesFreedOnAnotherHostThreadWhileTheUiIsOpen)
     EXPECT_EQ (uiHost.windowsInParent(), 0);
 }
 
+// Ends the process if it is still alive after a while: a deadlock fails its test, not the whole run
+// by the runner's time limit.
+class DeadlockWatch
+{
+public:
+    explicit DeadlockWatch (const char* what)
+        : thread (
+              [this, what]
+              {
+                  std::unique_lock<std::mutex> lock (mutex);
+                  if (!ended.wait_for (lock, std::chrono::seconds (60), [this] { return over; }))
+                  {
+                      std::fprintf (stderr, "Deadlock: %s\n", what);
+                      std::_Exit (1);
+                  }
+              })
+    {
+    }
+
+    ~DeadlockWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            over = true;
+        }
+        ended.notify_one();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool over = false;
+    std::thread thread;
+};
+
+// A host may hold a lock of its own around making and freeing an instance, while its UI thread,
+// inside a call of the UI, calls the host back and waits for that lock: here the UI, given a new
+// scale, asks the host for a new size. The making must not wait for that call.
+TEST_F (Lv2Ui, InstanceMadeUnderAHostLockThatTheUiWaitsFor)
+{
+    ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
+    EXPECT_EQ (uiHost.idle (5), 0);
+
+    std::mutex hostLock;
+    std::atomic<bool> uiInsideHost{false};
+    uiHost.onResizeRequest (
+        [&]
+        {
+            uiInsideHost = true;
+            const std::lock_guard<std::mutex> lock (hostLock);
+        });
+
+    std::vector<float> heard;
+    const DeadlockWatch watch ("an instance made under a host lock that the UI thread waits for");
+    std::atomic<bool> hostHoldsItsLock{false};
+    std::thread host (
+        [&]
+        {
+            const std::lock_guard<std::mutex> lock (hostLock);
+            hostHoldsItsLock = true;
+            while (!uiInsideHost.load())
+                std::this_thread::yield();
+            Lv2TestHost made (ZARV_LV2_PATH, kUri);
+            ASSERT_TRUE (made.instantiate (kSampleRate, kBlock));
+            made.render (kBlock * 4, {Lv2TestHost::noteOn (0, 60, 100)});
+            heard = made.output (0);
+            made.freeInstance();
+        });
+    while (!hostHoldsItsLock.load())
+        std::this_thread::yield();
+    EXPECT_TRUE (uiHost.setScaleFactor (1.25f)); // waits inside the host until the making is done
+    host.join();
+    uiHost.onResizeRequest ({});
+
+    EXPECT_GT (peakOf (heard), 1.0e-3f) << "the instance made meanwhile plays";
+    EXPECT_LE (peakOf (heard), 1.0f);
+    EXPECT_TRUE (uiHost.setScaleFactor (1.0f));
+    EXPECT_EQ (uiHost.idle (3), 0);
+    uiHost.close();
+}
+
 // The whole instrument: "Random" clicked with a real pointer while the plug-in plays, and the new
 // sound kept by the host's saved state.
 constexpr int kRandomButtonX = 470; // the button's centre in the window at its design size
 constexpr int kRandomButtonY = 43;
-constexpr int kIdleCallsAfterClick = 300; // the randomiser renders its candidates inside the click
-
-// One second of a chord from a fresh instance restored from the state text.
-std::vector<float> chordFrom (const std::string& state)
-{
-    Lv2TestHost host (ZARV_LV2_PATH, kUri);
-    if (!host.instantiate (kSampleRate, kBlock) || !host.restoreState (state))
-        return {};
-    host.render (int (kSampleRate), {Lv2TestHost::noteOn (0, 48, 100), Lv2TestHost::noteOn (0, 60, 100)});
-    return host.output (0);
-}
-
-TEST_F (Lv2Ui, RandomClickedWithARealPointerMakesANewSoundThatTheHostKeeps)
-{
-    ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
-    uiHost.idle (30);
-    ASSERT_EQ (uiHost.widgetSize().width, 1200);
-    const auto before = pluginHost.saveState();
-
-    AudioThread audio (pluginHost);
-    const bool clicked = uiHost.clickAt (kRandomButtonX, kRandomButtonY);
-    uiHost.idle (kIdleCallsAfterClick);
-    audio.stop();
-    ASSERT_TRUE (clicked);
-
-    EXPECT_LE (std::max (peakOf (pluginHost.output (0)), peakOf (pluginHost.output (1))), 1.0f);
-    const auto after = pluginHost.saveState();
-    EXPECT_TRUE (after != before) << "the saved state did not change";
-    uiHost.close();
-
-    // A fresh instance given the saved state plays the new sound, not the old one, every time.
-    const auto newSound = chordFrom (after);
-    ASSERT_FALSE (newSound.empty());
-    EXPECT_LE (peakOf (newSound), 1.0f);
-    EXPECT_TRUE (newSound != chordFrom (before)) << "the restored instance plays the old sound";
-    EXPECT_TRUE (chordFrom (after) == newSound) << "the saved state does not restore one sound";
-}
 
 // What a saved state text holds besides the parameters: the program, the patch name, the map
 // and the tables, as the plug-in wrote them.
@@ -282,13 +355,54 @@ std::string soundOf (const std::string& stateText)
     return attribute ("program") + attribute ("patchName") + xml.substr (map, tablesEnd - map);
 }
 
+// One second of a chord from a fresh instance restored from the state text.
+std::vector<float> chordFrom (const std::string& state)
+{
+    Lv2TestHost host (ZARV_LV2_PATH, kUri);
+    if (!host.instantiate (kSampleRate, kBlock) || !host.restoreState (state))
+        return {};
+    host.render (int (kSampleRate), {Lv2TestHost::noteOn (0, 48, 100), Lv2TestHost::noteOn (0, 60, 100)});
+    return host.output (0);
+}
+
+TEST_F (Lv2Ui, RandomClickedWithARealPointerMakesANewSoundThatTheHostKeeps)
+{
+    ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
+    ASSERT_TRUE (uiHost.idleUntil (
+        [this] { return uiHost.widgetIsViewable() && uiHost.widgetSize().width == 1200; }, kPatience));
+    const auto before = pluginHost.saveState();
+    const auto soundBefore = soundOf (pluginHost.saveStateText());
+    ASSERT_FALSE (soundBefore.empty());
+
+    AudioThread audio (pluginHost);
+    const bool clicked = uiHost.clickAt (kRandomButtonX, kRandomButtonY);
+    // The randomiser renders its candidates inside the click, and the new sound is installed whole.
+    const bool changed =
+        uiHost.idleUntil ([&] { return soundOf (pluginHost.saveStateText()) != soundBefore; }, kPatience);
+    audio.stop();
+    ASSERT_TRUE (clicked);
+    ASSERT_TRUE (changed) << "Random made no new sound";
+
+    EXPECT_LE (std::max (peakOf (pluginHost.output (0)), peakOf (pluginHost.output (1))), 1.0f);
+    const auto after = pluginHost.saveState();
+    EXPECT_TRUE (after != before) << "the saved state did not change";
+    uiHost.close();
+
+    // A fresh instance given the saved state plays the new sound, not the old one, every time.
+    const auto newSound = chordFrom (after);
+    ASSERT_FALSE (newSound.empty());
+    EXPECT_LE (peakOf (newSound), 1.0f);
+    EXPECT_TRUE (newSound != chordFrom (before)) << "the restored instance plays the old sound";
+    EXPECT_TRUE (chordFrom (after) == newSound) << "the saved state does not restore one sound";
+}
+
 // A host saving the state on a thread of its own, over and over, while the user clicks "Random":
 // every state it gets is the sound before the click or the one after, never parts of both.
 TEST_F (Lv2Ui, RandomClickedWhileAHostSavesOnItsOwnThreadKeepsEachSavedSoundWhole)
 {
     ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
-    uiHost.idle (30);
-    ASSERT_EQ (uiHost.widgetSize().width, 1200);
+    ASSERT_TRUE (uiHost.idleUntil (
+        [this] { return uiHost.widgetIsViewable() && uiHost.widgetSize().width == 1200; }, kPatience));
     const auto before = soundOf (pluginHost.saveStateText());
     ASSERT_FALSE (before.empty());
 
@@ -302,14 +416,15 @@ TEST_F (Lv2Ui, RandomClickedWhileAHostSavesOnItsOwnThreadKeepsEachSavedSoundWhol
         });
     AudioThread audio (pluginHost);
     const bool clicked = uiHost.clickAt (kRandomButtonX, kRandomButtonY);
-    uiHost.idle (kIdleCallsAfterClick);
+    const bool changed =
+        uiHost.idleUntil ([&] { return soundOf (pluginHost.saveStateText()) != before; }, kPatience);
     saving = false;
     saver.join();
     audio.stop();
     ASSERT_TRUE (clicked);
+    EXPECT_TRUE (changed) << "Random made no new sound";
 
     const auto after = soundOf (pluginHost.saveStateText());
-    EXPECT_NE (after, before) << "Random made no new sound";
     ASSERT_FALSE (saved.empty());
     for (const auto& state : saved)
     {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the standalone program on a 1280 x 870 virtual screen, takes a screenshot once its window
-# "Zarv" is up and checks the editor's pixels. Usage: standalone_screenshot.sh PROGRAM CHECKER [KEEP.ppm]
+# Starts the standalone program on a 1280 x 870 virtual screen, takes screenshots once its window
+# "Zarv" is up until one passes the check of the editor's pixels (60 s at most: the first paint may
+# lag behind the window on a busy machine). Usage: standalone_screenshot.sh PROGRAM CHECKER [KEEP.ppm]
 set -u
 program=$1
 checker=$2
@@ -22,14 +23,25 @@ done
 if [ $found -ne 1 ]; then
     echo "no window titled Zarv appeared"; cat "$HOME/out.log"; kill -9 $pid 2>/dev/null; exit 1
 fi
-sleep 3 # the first paint and a few timer ticks
-xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 > "$HOME/screen.ppm"
+shown=$SECONDS
+until xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 > "$HOME/screen.ppm" &&
+      python3 "$CHECKER" "$HOME/screen.ppm" > "$HOME/check.log" 2>&1; do
+    if ! kill -0 $pid 2>/dev/null; then
+        echo "the program ended before its editor passed the check"; cat "$HOME/out.log"; exit 1
+    fi
+    if [ $((SECONDS - shown)) -ge 60 ]; then
+        cat "$HOME/check.log"; kill -9 $pid 2>/dev/null; exit 1
+    fi
+    sleep 1
+done
+cat "$HOME/check.log"
 kill $pid; sleep 1; kill -9 $pid 2>/dev/null
 exit 0
 INNER
 )
 
-HOME=$work XDG_CONFIG_HOME=$work/.config PROGRAM=$program \
-    timeout 120 "$(dirname "$0")/../support/with-xvfb.sh" 1280x870x24 bash -c "$inner" || exit 1
-if [ -n "$keep" ]; then cp "$work/screen.ppm" "$keep"; fi
-python3 "$checker" "$work/screen.ppm"
+HOME=$work XDG_CONFIG_HOME=$work/.config PROGRAM=$program CHECKER=$checker \
+    timeout 150 "$(dirname "$0")/../support/with-xvfb.sh" 1280x870x24 bash -c "$inner"
+status=$?
+if [ -n "$keep" ] && [ -f "$work/screen.ppm" ]; then cp "$work/screen.ppm" "$keep"; fi
+exit $status

@@ -140,16 +140,25 @@ bool showsRedSwatch (const Screenshot& shot)
     return shot.rgb[i] == 255 && shot.rgb[i + 1] == 0 && shot.rgb[i + 2] == 0;
 }
 
+// Dispatches messages until `done` holds; false when a generous deadline for a slow or busy machine
+// passed first.
+template<typename Condition>
+bool pumpUntil (Condition done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        Vst3EditorWindow::pumpMessages (50);
+    }
+    return true;
+}
+
 // Waits, dispatching messages, until the editor's first picture is on the screen.
 bool waitForFirstPicture (Vst3EditorWindow& editor)
 {
-    for (int tries = 0; tries < 40; ++tries)
-    {
-        Vst3EditorWindow::pumpMessages (250);
-        if (showsRedSwatch (editor.screenshot()))
-            return true;
-    }
-    return false;
+    return pumpUntil ([&editor] { return showsRedSwatch (editor.screenshot()); });
 }
 
 // Holds middle C on an audio thread of its own, in real time, and keeps each block's peak.
@@ -241,8 +250,8 @@ TEST_F (ZarvVst3Editor, OpensResizesAndClosesTwiceWhileANotePlays)
             EXPECT_EQ (editor->height(), kDesignHeight * 4 / 5);
             Vst3EditorWindow::pumpMessages (2000);
         }
-        Vst3EditorWindow::pumpMessages (200);
-        EXPECT_EQ (Vst3EditorWindow::countWindows(), windowsBefore) << "a window of the editor stayed";
+        EXPECT_TRUE (pumpUntil ([&] { return Vst3EditorWindow::countWindows() == windowsBefore; }))
+            << "a window of the editor stayed";
     }
     player.stop();
     EXPECT_EQ (host->error(), "");

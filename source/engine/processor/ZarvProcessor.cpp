@@ -56,8 +56,9 @@ ZarvProcessor::ZarvProcessor()
         pendingTables[size_t (o)] = tables[size_t (o)];
     }
 
-    // A host may construct the processor on a thread of its own; nothing else sees it yet, so the
-    // first program goes straight into the members.
+    // A host may construct the processor on a thread of its own, but never while a callback can run
+    // on the message thread (the parameter tree's timer runs from its constructor on), so the first
+    // program goes straight into the members.
     constexpr int kFirstProgram = 1;
     applyProgramParameters (kFirstProgram);
     installSound (makeProgramSound (kFirstProgram));

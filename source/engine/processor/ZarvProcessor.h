@@ -27,9 +27,10 @@
 class ZarvProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
 {
 public:
+    // Made and freed on the message thread, or on another while the message thread is held between
+    // two callbacks: its async update and its parameter tree's timer run there, the timer from the
+    // middle of the tree's constructor on.
     ZarvProcessor();
-    // Freed on the message thread, or on another while the message thread is held between two
-    // callbacks: its async update and its parameter tree's timer run there.
     ~ZarvProcessor() override;
 
     //==============================================================================
