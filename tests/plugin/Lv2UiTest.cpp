@@ -355,6 +355,21 @@ std::string soundOf (const std::string& stateText)
     return attribute ("program") + attribute ("patchName") + xml.substr (map, tablesEnd - map);
 }
 
+// Idles until the UI's window can be clicked at its design size.
+bool idleUntilShownAtDesignSize (Lv2UiHost& ui)
+{
+    return ui.idleUntil ([&ui] { return ui.widgetIsViewable() && ui.widgetSize().width == 1200; }, kPatience);
+}
+
+// Idles until the sound the host saves differs from the one given. A save encodes the whole sound,
+// so it is asked for after every tenth idle call only.
+bool idleUntilTheSoundChanges (Lv2UiHost& ui, Lv2TestHost& host, const std::string& soundBefore)
+{
+    return ui.idleUntil ([&, calls = 0]() mutable
+                         { return ++calls % 10 == 0 && soundOf (host.saveStateText()) != soundBefore; },
+                         kPatience);
+}
+
 // One second of a chord from a fresh instance restored from the state text.
 std::vector<float> chordFrom (const std::string& state)
 {
@@ -368,8 +383,7 @@ std::vector<float> chordFrom (const std::string& state)
 TEST_F (Lv2Ui, RandomClickedWithARealPointerMakesANewSoundThatTheHostKeeps)
 {
     ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
-    ASSERT_TRUE (uiHost.idleUntil (
-        [this] { return uiHost.widgetIsViewable() && uiHost.widgetSize().width == 1200; }, kPatience));
+    ASSERT_TRUE (idleUntilShownAtDesignSize (uiHost));
     const auto before = pluginHost.saveState();
     const auto soundBefore = soundOf (pluginHost.saveStateText());
     ASSERT_FALSE (soundBefore.empty());
@@ -377,8 +391,7 @@ TEST_F (Lv2Ui, RandomClickedWithARealPointerMakesANewSoundThatTheHostKeeps)
     AudioThread audio (pluginHost);
     const bool clicked = uiHost.clickAt (kRandomButtonX, kRandomButtonY);
     // The randomiser renders its candidates inside the click, and the new sound is installed whole.
-    const bool changed =
-        uiHost.idleUntil ([&] { return soundOf (pluginHost.saveStateText()) != soundBefore; }, kPatience);
+    const bool changed = idleUntilTheSoundChanges (uiHost, pluginHost, soundBefore);
     audio.stop();
     ASSERT_TRUE (clicked);
     ASSERT_TRUE (changed) << "Random made no new sound";
@@ -401,8 +414,7 @@ TEST_F (Lv2Ui, RandomClickedWithARealPointerMakesANewSoundThatTheHostKeeps)
 TEST_F (Lv2Ui, RandomClickedWhileAHostSavesOnItsOwnThreadKeepsEachSavedSoundWhole)
 {
     ASSERT_TRUE (uiHost.open (binary, kUiUri, kUri));
-    ASSERT_TRUE (uiHost.idleUntil (
-        [this] { return uiHost.widgetIsViewable() && uiHost.widgetSize().width == 1200; }, kPatience));
+    ASSERT_TRUE (idleUntilShownAtDesignSize (uiHost));
     const auto before = soundOf (pluginHost.saveStateText());
     ASSERT_FALSE (before.empty());
 
@@ -416,8 +428,7 @@ TEST_F (Lv2Ui, RandomClickedWhileAHostSavesOnItsOwnThreadKeepsEachSavedSoundWhol
         });
     AudioThread audio (pluginHost);
     const bool clicked = uiHost.clickAt (kRandomButtonX, kRandomButtonY);
-    const bool changed =
-        uiHost.idleUntil ([&] { return soundOf (pluginHost.saveStateText()) != before; }, kPatience);
+    const bool changed = idleUntilTheSoundChanges (uiHost, pluginHost, before);
     saving = false;
     saver.join();
     audio.stop();
