@@ -5,7 +5,8 @@
 // - a host's saved state text is checked before the framework's base-64 decoder sees it, which
 //   allocates whatever size the text declares and throws through the host's C callback;
 // - every parameter value is announced to the host after instantiation, after a restore and when
-//   the host asks with patch:Get, so hosts show the values the plug-in holds;
+//   the host asks with patch:Get, so hosts show the values the plug-in holds, without a call into
+//   the host on the audio thread: every URID is mapped when the instance is made;
 // - blocks that carry more MIDI than the framework's event buffer holds are run in parts, so the
 //   audio thread never grows that buffer;
 // - a restore that the processor refused is reported to the host as refused;
@@ -191,7 +192,6 @@ struct Instance
     Instance (LV2_Handle innerHandle, juce::AudioProcessor& p, const LV2_URID_Map& m)
         : inner (innerHandle)
         , processor (p)
-        , map (m)
         , ids (m)
         , blocks (p, m)
     {
@@ -201,16 +201,21 @@ struct Instance
             const auto id =
                 withId != nullptr ? withId->getParameterID() : juce::String (parameter->getParameterIndex());
             const auto uri = juce::String (JucePlugin_LV2URI) + ":" + juce::URL::addEscapeChars (id, true);
-            parameters.push_back ({Urids::mapUri (map, uri.toRawUTF8()), parameter});
+            parameters.push_back ({Urids::mapUri (m, uri.toRawUTF8()), parameter});
         }
+
+        // The forge maps its atom types through the host here, once: a host's map may lock or
+        // search, so the audio thread only ever points the forge at a new buffer.
+        auto map = m; // the initialiser takes the map as non-const
+        lv2_atom_forge_init (&forge, &map);
     }
 
     LV2_Handle inner;
     juce::AudioProcessor& processor;
-    LV2_URID_Map map;
     Urids ids;
     std::vector<HostParameter> parameters;
     Zarv::Lv2Blocks blocks;
+    LV2_Atom_Forge forge; // used by the audio thread only, once made
 
     // Raised by instantiation, restores and patch:Get; the audio thread then announces every
     // value, as many per block as the output holds, resuming where it stopped.
@@ -260,17 +265,16 @@ bool hostAsksForValues (const Instance& self)
 bool appendValue (Instance& self, const HostParameter& entry, std::int64_t frame, std::uint32_t capacity)
 {
     alignas (8) std::uint8_t event[128];
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init (&forge, &self.map);
-    lv2_atom_forge_set_buffer (&forge, event, sizeof event);
-    lv2_atom_forge_frame_time (&forge, frame);
+    auto* forge = &self.forge;
+    lv2_atom_forge_set_buffer (forge, event, sizeof event);
+    lv2_atom_forge_frame_time (forge, frame);
     LV2_Atom_Forge_Frame object;
-    lv2_atom_forge_object (&forge, &object, 0, self.ids.patchSet);
-    lv2_atom_forge_key (&forge, self.ids.patchProperty);
-    lv2_atom_forge_urid (&forge, entry.property);
-    lv2_atom_forge_key (&forge, self.ids.patchValue);
-    lv2_atom_forge_float (&forge, hostValueOf (*entry.parameter));
-    lv2_atom_forge_pop (&forge, &object);
+    lv2_atom_forge_object (forge, &object, 0, self.ids.patchSet);
+    lv2_atom_forge_key (forge, self.ids.patchProperty);
+    lv2_atom_forge_urid (forge, entry.property);
+    lv2_atom_forge_key (forge, self.ids.patchValue);
+    lv2_atom_forge_float (forge, hostValueOf (*entry.parameter));
+    lv2_atom_forge_pop (forge, &object);
     return lv2_atom_sequence_append_event (self.blocks.output(), capacity,
                                            reinterpret_cast<const LV2_Atom_Event*> (event)) != nullptr;
 }
@@ -369,6 +373,8 @@ void activate (LV2_Handle handle)
     framework().activate (instanceOf (handle).inner);
 }
 
+// Calls no function the host handed over: the host's URID map may lock or search, so everything
+// it maps for a block was mapped when the instance was made, here and in the framework's client.
 void run (LV2_Handle handle, std::uint32_t frames)
 {
     auto& self = instanceOf (handle);

@@ -418,6 +418,76 @@ TEST (Lv2Plugin, RunsWithoutAllocatingUnderAHost)
     EXPECT_TRUE (allFiniteWithinUnity (host.output (0)));
 }
 
+// The audio thread calls none of the host's functions (a host's URID map may lock and search),
+// also in the blocks that announce every value: after instantiation, after a restore and after a
+// patch:Get, in short and full blocks, and into an output too small for every value at once, which
+// the announcement fills block by block in time order.
+TEST (Lv2Plugin, RunsWithoutCallingTheHost)
+{
+    struct Case
+    {
+        int frames;
+        std::uint32_t outputBytes;
+        bool holdsEveryValue;
+    };
+    for (const auto& setting :
+         {Case{16, 65536, true}, Case{kBlock, 65536, true}, Case{16, 1024, false}, Case{kBlock, 1024, false}})
+    {
+        const int frames = setting.frames;
+        SCOPED_TRACE (testing::Message() << frames << " frames, " << setting.outputBytes << " output bytes");
+        Lv2TestHost host (lv2Path(), kUri);
+        ASSERT_TRUE (host.instantiate (kSampleRate, kBlock));
+        host.setOutputCapacity (setting.outputBytes);
+        const auto parameters = host.parameterUris();
+        ASSERT_EQ (parameters.size(), 66u);
+
+        std::size_t hostCalls = 0;
+        bool inTimeOrder = true;
+        const auto play = [&] (const std::vector<Zarv::Testing::MidiEvent>& events)
+        {
+            host.run (frames, events);
+            hostCalls += host.lastRunHostCalls();
+            inTimeOrder = inTimeOrder && host.lastOutputInTimeOrder();
+        };
+        // Plays until every parameter's value has been announced, a note starting in each block.
+        const auto announceEveryValue = [&] (const char* after)
+        {
+            hostCalls = 0;
+            int block = 0;
+            for (; block < 50 && host.receivedValues().size() < parameters.size(); ++block)
+                play ({Lv2TestHost::noteOn (frames / 2, 48 + block % 24, 90)});
+            EXPECT_EQ (block == 1, setting.holdsEveryValue) << "blocks taken to announce after " << after;
+            std::vector<std::string> properties;
+            for (const auto& [property, value] : host.receivedValues())
+                properties.push_back (property);
+            EXPECT_EQ (properties, parameters) << "every value announced after " << after;
+            EXPECT_EQ (hostCalls, 0u) << "calls of the host's functions inside run() after " << after;
+        };
+
+        announceEveryValue ("instantiation");
+        const auto defaults = host.receivedValues();
+        const auto savedDefaults = host.saveStateText();
+
+        host.setParameter (std::string (kUri) + ":atk", 0.4f);
+        play ({});
+        host.clearReceivedValues();
+        ASSERT_EQ (host.restoreStateText (savedDefaults), 0u);
+        announceEveryValue ("a restore");
+        EXPECT_EQ (host.receivedValues(), defaults) << "the restored values";
+
+        host.clearReceivedValues();
+        host.requestParameterValues();
+        announceEveryValue ("patch:Get");
+
+        hostCalls = 0;
+        for (int played = 0; played < 4 * kBlock; played += frames)
+            play ({});
+        EXPECT_EQ (hostCalls, 0u) << "calls of the host's functions inside run() while playing on";
+        EXPECT_TRUE (inTimeOrder) << "the output's events in time order";
+        EXPECT_GT (peakOf (host.output (0), 0, host.output (0).size()), 1.0e-3f) << "the notes sound";
+    }
+}
+
 namespace
 {
 // Where a host moves an instance between: a factory program's whole state, and every knob turned to

@@ -7,6 +7,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
@@ -16,6 +17,8 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -51,6 +54,37 @@ struct PendingParameter
     std::uint32_t property;
     float value;
 };
+
+// Calls of the host's functions made on this thread while it is inside the plug-in's run().
+thread_local bool insideRun = false;
+thread_local std::size_t hostCallsInsideRun = 0;
+
+void noteHostCall()
+{
+    if (insideRun)
+        ++hostCallsInsideRun;
+}
+
+// Counts this thread's calls of the host's functions while the plug-in runs a block.
+class RunScope
+{
+public:
+    RunScope()
+        : start (hostCallsInsideRun)
+    {
+        insideRun = true;
+    }
+
+    ~RunScope() { insideRun = false; }
+
+    RunScope (const RunScope&) = delete;
+    RunScope& operator= (const RunScope&) = delete;
+
+    std::size_t hostCalls() const { return hostCallsInsideRun - start; }
+
+private:
+    std::size_t start;
+};
 } // namespace
 
 namespace
@@ -68,8 +102,10 @@ struct Lv2TestHost::Impl
 
     LV2_URID_Map mapFeatureData{};
     LV2_URID_Unmap unmapFeatureData{};
+    LV2_Log_Log logFeatureData{};
     LV2_Feature mapFeature{};
     LV2_Feature unmapFeature{};
+    LV2_Feature logFeature{};
     LV2_Feature optionsFeature{};
     LV2_Feature boundedFeature{};
     std::vector<LV2_Options_Option> options;
@@ -81,6 +117,7 @@ struct Lv2TestHost::Impl
     std::vector<Port> ports;
     std::vector<std::uint8_t> atomIn = std::vector<std::uint8_t> (kAtomBufferBytes);
     std::vector<std::uint8_t> atomOut = std::vector<std::uint8_t> (kAtomBufferBytes);
+    std::uint32_t outputCapacity = std::uint32_t (kAtomBufferBytes - sizeof (LV2_Atom));
     std::vector<PendingParameter> pendingParameters;
     bool pendingGet = false;
 
@@ -107,7 +144,23 @@ namespace
 {
 LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
 {
+    noteHostCall();
     return static_cast<Lv2TestHost*> (handle)->map (uri);
+}
+
+int logVprintf (LV2_Log_Handle, LV2_URID, const char* format, va_list arguments)
+{
+    noteHostCall();
+    return std::vfprintf (stderr, format, arguments);
+}
+
+int logPrintf (LV2_Log_Handle handle, LV2_URID type, const char* format, ...)
+{
+    va_list arguments;
+    va_start (arguments, format);
+    const int written = logVprintf (handle, type, format, arguments);
+    va_end (arguments);
+    return written;
 }
 
 const void* getPortValue (const char* symbol, void* userData, std::uint32_t* size, std::uint32_t* type);
@@ -120,6 +173,7 @@ namespace
 {
 const char* unmapUri (LV2_URID_Unmap_Handle handle, LV2_URID urid)
 {
+    noteHostCall();
     return static_cast<Lv2TestHost*> (handle)->unmapToStableText (urid);
 }
 } // namespace
@@ -219,8 +273,10 @@ bool Lv2TestHost::instantiate (double sampleRate, int maxBlockLength)
 
     impl->mapFeatureData = {this, mapUri};
     impl->unmapFeatureData = {this, unmapUri};
+    impl->logFeatureData = {this, logPrintf, logVprintf};
     impl->mapFeature = {LV2_URID__map, &impl->mapFeatureData};
     impl->unmapFeature = {LV2_URID__unmap, &impl->unmapFeatureData};
+    impl->logFeature = {LV2_LOG__log, &impl->logFeatureData};
 
     const auto intType = map (LV2_ATOM__Int);
     const auto floatType = map (LV2_ATOM__Float);
@@ -237,8 +293,8 @@ bool Lv2TestHost::instantiate (double sampleRate, int maxBlockLength)
     };
     impl->optionsFeature = {LV2_OPTIONS__options, impl->options.data()};
     impl->boundedFeature = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
-    impl->features = {&impl->mapFeature, &impl->unmapFeature, &impl->optionsFeature, &impl->boundedFeature,
-                      nullptr};
+    impl->features = {&impl->mapFeature,     &impl->unmapFeature,   &impl->logFeature,
+                      &impl->optionsFeature, &impl->boundedFeature, nullptr};
 
     impl->instance = lilv_plugin_instantiate (impl->plugin, sampleRate, impl->features.data());
     if (impl->instance == nullptr)
@@ -350,13 +406,15 @@ void Lv2TestHost::run (int frames, const std::vector<MidiEvent>& events)
 
     // The output sequence announces its capacity as an empty chunk, as hosts do.
     auto* outAtom = reinterpret_cast<LV2_Atom*> (impl->atomOut.data());
-    outAtom->size = std::uint32_t (impl->atomOut.size() - sizeof (LV2_Atom));
+    outAtom->size = impl->outputCapacity;
     outAtom->type = map (LV2_ATOM__Chunk);
 
     {
+        const RunScope hostCalls;
         AllocationScope allocations;
         lilv_instance_run (impl->instance, std::uint32_t (frames));
         runAllocations = allocations.count();
+        runHostCalls = hostCalls.hostCalls();
     }
     collectAnnouncedValues();
 
@@ -394,18 +452,37 @@ void Lv2TestHost::clearOutput()
         out.clear();
 }
 
-std::vector<std::string> Lv2TestHost::presetUris() const
+namespace
+{
+// The URIs in the list, sorted; the list is freed.
+std::vector<std::string> takeSortedUris (LilvNodes* list)
 {
     std::vector<std::string> result;
-    if (impl->plugin == nullptr)
-        return result;
-    LilvNode* presetClass = lilv_new_uri (impl->world, LV2_PRESETS__Preset);
-    LilvNodes* presets = lilv_plugin_get_related (impl->plugin, presetClass);
-    LILV_FOREACH (nodes, i, presets)
-    result.emplace_back (lilv_node_as_uri (lilv_nodes_get (presets, i)));
-    lilv_nodes_free (presets);
-    lilv_node_free (presetClass);
+    LILV_FOREACH (nodes, i, list)
+    result.emplace_back (lilv_node_as_uri (lilv_nodes_get (list, i)));
+    lilv_nodes_free (list);
     std::sort (result.begin(), result.end());
+    return result;
+}
+} // namespace
+
+std::vector<std::string> Lv2TestHost::presetUris() const
+{
+    if (impl->plugin == nullptr)
+        return {};
+    LilvNode* presetClass = lilv_new_uri (impl->world, LV2_PRESETS__Preset);
+    auto result = takeSortedUris (lilv_plugin_get_related (impl->plugin, presetClass));
+    lilv_node_free (presetClass);
+    return result;
+}
+
+std::vector<std::string> Lv2TestHost::parameterUris() const
+{
+    if (impl->plugin == nullptr)
+        return {};
+    LilvNode* writable = lilv_new_uri (impl->world, LV2_PATCH__writable);
+    auto result = takeSortedUris (lilv_plugin_get_value (impl->plugin, writable));
+    lilv_node_free (writable);
     return result;
 }
 
@@ -482,12 +559,16 @@ bool Lv2TestHost::restoreState (const std::string& turtle)
 void Lv2TestHost::collectAnnouncedValues()
 {
     const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (impl->atomOut.data());
+    outputInTimeOrder = true;
     if (sequence->atom.type != map (LV2_ATOM__Sequence))
         return;
+    std::int64_t lastFrame = 0;
     for (auto* event = lv2_atom_sequence_begin (&sequence->body);
          !lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
          event = lv2_atom_sequence_next (event))
     {
+        outputInTimeOrder = outputInTimeOrder && event->time.frames >= lastFrame;
+        lastFrame = event->time.frames;
         const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
         if (event->body.type != map (LV2_ATOM__Object) || object->body.otype != map (LV2_PATCH__Set))
             continue;
@@ -571,6 +652,11 @@ void Lv2TestHost::setControl (const std::string& symbol, float value)
     for (auto& port : impl->ports)
         if (port.kind == PortKind::controlIn && port.symbol == symbol)
             port.control = value;
+}
+
+void Lv2TestHost::setOutputCapacity (std::uint32_t bytes)
+{
+    impl->outputCapacity = std::min (bytes, std::uint32_t (kAtomBufferBytes - sizeof (LV2_Atom)));
 }
 
 void Lv2TestHost::requestParameterValues()

@@ -80,8 +80,22 @@ public:
     const std::map<std::string, float>& receivedValues() const { return received; }
     void clearReceivedValues() { received.clear(); }
 
+    // Whether the events of the last run's output were in time order.
+    bool lastOutputInTimeOrder() const { return outputInTimeOrder; }
+
+    // The properties (full URIs) the plug-in's description says a host may set: its parameters.
+    std::vector<std::string> parameterUris() const;
+
     // Heap allocations made on this thread inside the plug-in's run() during the last run() call.
     std::size_t lastRunAllocations() const { return runAllocations; }
+
+    // Calls of the functions this host hands over (URID map and unmap, log) made on this thread
+    // inside the plug-in's run() during the last run() call.
+    std::size_t lastRunHostCalls() const { return runHostCalls; }
+
+    // The room the host gives the output sequence's events in the following runs; at most the
+    // buffer's own size.
+    void setOutputCapacity (std::uint32_t bytes);
 
     // The running instance's LV2 handle, which a UI reaches through instance-access; null before
     // instantiate().
@@ -104,7 +118,9 @@ private:
     std::vector<std::vector<float>> outputs;
     float latencyValue = 0.0f;
     std::map<std::string, float> received;
+    bool outputInTimeOrder = true;
     std::size_t runAllocations = 0;
+    std::size_t runHostCalls = 0;
     mutable std::mutex urisLock;
     std::map<std::string, std::uint32_t> uris;
     std::vector<std::string> urisById;
